@@ -1,0 +1,83 @@
+// Addresses, ports and service numbers of the IBM PC, its BIOS and MS-DOS that
+// the programs and the simulated PC use, in address order.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+// Real-mode segments.
+constexpr uint16_t InterruptTableSegment = 0x0000;
+constexpr uint16_t BiosDataSegment = 0x0040;
+constexpr uint16_t MonochromeVideoSegment = 0xB000;
+constexpr uint16_t ColourVideoSegment = 0xB800;
+
+// BIOS data area, offsets in segment 0040h.
+constexpr uint16_t SerialPortTable = 0x0000;       // 4 words, COM1 to COM4
+constexpr uint16_t EquipmentWord = 0x0010;
+constexpr uint16_t MemorySizeKilobytes = 0x0013;
+constexpr uint16_t VideoMode = 0x0049;
+constexpr uint16_t VideoColumns = 0x004A;          // word
+constexpr uint16_t VideoPageSize = 0x004C;         // word, bytes
+constexpr uint16_t VideoPageOffset = 0x004E;       // word
+constexpr uint16_t CursorPositions = 0x0050;       // 8 words, column in the low byte
+constexpr uint16_t CursorShape = 0x0060;           // word
+constexpr uint16_t DisplayedPage = 0x0062;
+constexpr uint16_t CrtControllerPort = 0x0063;     // word
+constexpr uint16_t CrtModeControl = 0x0065;
+constexpr uint16_t CrtPalette = 0x0066;
+constexpr uint16_t TimerTicks = 0x006C;            // dword
+constexpr uint16_t TimerOverflow = 0x0070;
+constexpr uint16_t VideoRowsLessOne = 0x0084;
+constexpr uint16_t CharacterHeight = 0x0085;       // word
+constexpr uint16_t EgaMiscellaneous = 0x0087;
+constexpr uint16_t EgaSwitches = 0x0088;
+
+// The serial port table seen from segment 0000h, as the port-table program addresses it.
+constexpr uint16_t SerialPortTableLinear = 0x0400;
+
+// I/O ports.
+constexpr uint16_t MonochromeCrtController = 0x03B4;
+constexpr uint16_t MonochromeStatusPort = 0x03BA;
+constexpr uint16_t ColourCrtController = 0x03D4;
+constexpr uint16_t ColourStatusPort = 0x03DA;
+
+// The low byte of the CRT controller port word that marks the monochrome controller.
+constexpr uint8_t MonochromeCrtControllerLow = 0xB4;
+
+// Status port bits.
+constexpr uint8_t HerculesVerticalSync = 0x80;      // port 3BAh
+constexpr uint8_t DisplayInactive = 0x01;           // port 3DAh: retrace in progress
+
+// Interrupt vectors.
+constexpr uint8_t VideoService = 0x10;
+constexpr uint8_t DosService = 0x21;
+
+// INT 10h functions (AH).
+constexpr uint8_t SetCursorPosition = 0x02;
+constexpr uint8_t GetCursorPosition = 0x03;
+constexpr uint8_t ScrollWindowUp = 0x06;
+constexpr uint8_t TeletypeOutput = 0x0E;
+constexpr uint8_t GetVideoMode = 0x0F;
+constexpr uint8_t AlternateFunctions = 0x12;
+constexpr uint8_t EgaInformation = 0x10;            // BL with AH = 12h
+constexpr uint16_t ReadDisplayCombination = 0x1A00; // AX
+constexpr uint8_t DisplayCombinationPresent = 0x1A; // AL on return
+
+// INT 21h functions (AH).
+constexpr uint8_t DirectConsoleIo = 0x06;
+constexpr uint8_t DirectConsoleInput = 0xFF;        // DL with AH = 06h
+constexpr uint8_t WriteHandle = 0x40;
+constexpr uint8_t ResizeMemoryBlock = 0x4A;
+constexpr uint8_t EndProcess = 0x4C;
+
+constexpr uint16_t StandardInputHandle = 0;
+constexpr uint16_t StandardOutputHandle = 1;
+
+// Characters.
+constexpr uint8_t Bell = 0x07;
+constexpr uint8_t CarriageReturn = 0x0D;
+constexpr uint8_t LineFeed = 0x0A;
+constexpr uint8_t EndOfFile = 0x1A;
+
+}  // namespace pc

@@ -1,0 +1,21 @@
+// Runs program code natively against a simulated PC.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "sim/machine.h"
+
+namespace hosted {
+
+struct Outcome {
+  bool ended = false;         // the program ended through DOS function 4Ch
+  uint8_t exitCode = 0;
+};
+
+// Starts `entry` (a program's start-up) on `machine`, with the program's
+// zero-initialised state cleared as a fresh load has it, and returns when the
+// program has ended.
+Outcome RunProgram(sim::Machine& machine, void (*entry)(), uint16_t residentParagraphs = 0x0A00);
+
+}  // namespace hosted

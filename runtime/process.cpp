@@ -1,0 +1,42 @@
+#include "runtime/process.h"
+
+#include "platform/platform.h"
+#include "platform/pc.h"
+
+namespace {
+
+struct ProcessValues {
+  uint16_t programSegmentPrefix;
+};
+ProcessValues process PROGRAM_STATE;
+
+constexpr uint8_t ExitCode = 0;
+
+}  // namespace
+
+uint16_t ProgramSegmentPrefix() { return process.programSegmentPrefix; }
+
+void StartProgram(void (*mainFlow)()) {
+  process.programSegmentPrefix = platform::programSegmentPrefix();
+
+  // Keep only the code, the data, the string space and the stack; a refusal is ignored.
+  platform::Registers in, out;
+  in.ah = pc::ResizeMemoryBlock;
+  in.es = process.programSegmentPrefix;
+  in.bx = platform::residentParagraphs();
+  platform::callInterrupt(pc::DosService, in, out);
+
+  // Reals are held as their bit patterns and computed with integers, so there
+  // is no arithmetic to make ready and nothing for the end to undo.
+  mainFlow();
+  EndProgram();
+}
+
+void EndProgram() {
+  platform::Registers in, out;
+  in.ah = pc::EndProcess;
+  in.al = ExitCode;
+  platform::callInterrupt(pc::DosService, in, out);
+  for (;;) {
+  }
+}

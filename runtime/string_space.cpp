@@ -1,0 +1,123 @@
+#include "platform/platform.h"
+#include "runtime/text.h"
+
+// Strings are kept in the order of their bytes in the space: a new string is
+// always placed after every other, and compaction keeps the order. So the
+// list of live strings is sorted by offset, and compaction is a single sweep.
+struct StringSpace {
+  uint8_t bytes[StringSpaceSize];
+  String* first;
+  String* last;
+  uint32_t top;  // bytes in use up to here; beyond it all is free
+};
+
+namespace {
+StringSpace space PROGRAM_STATE;
+}
+
+struct StringSpaceAccess {
+  static void compact() {
+    uint32_t position = 0;
+    for (String* s = space.first; s != nullptr; s = s->next_) {
+      if (s->offset_ != position) {
+        __builtin_memmove(space.bytes + position, space.bytes + s->offset_, s->length_);
+        s->offset_ = static_cast<uint16_t>(position);
+      }
+      position += s->length_;
+    }
+    space.top = position;
+  }
+
+  static uint16_t unused() {
+    uint32_t used = 0;
+    for (String* s = space.first; s != nullptr; s = s->next_) used += s->length_;
+    return static_cast<uint16_t>(StringSpaceSize - used);
+  }
+};
+
+String::String(const uint8_t* bytes, uint16_t length) {
+  claim(length);
+  __builtin_memcpy(space.bytes + offset_, bytes, length_);
+}
+
+String::String(const String& other) {
+  claim(other.length_);
+  __builtin_memcpy(space.bytes + offset_, space.bytes + other.offset_, length_);
+}
+
+String::String(String&& other) noexcept { takeOver(other); }
+
+String& String::operator=(const String& other) {
+  if (this != &other) {
+    release();
+    claim(other.length_);
+    __builtin_memcpy(space.bytes + offset_, space.bytes + other.offset_, length_);
+  }
+  return *this;
+}
+
+String& String::operator=(String&& other) noexcept {
+  if (this != &other) {
+    release();
+    takeOver(other);
+  }
+  return *this;
+}
+
+String::~String() { release(); }
+
+String String::OfLength(uint16_t length) {
+  String s;
+  s.claim(length);
+  return s;
+}
+
+const uint8_t* String::bytes() const { return space.bytes + offset_; }
+uint8_t* String::writableBytes() { return space.bytes + offset_; }
+
+void String::claim(uint16_t length) {
+  offset_ = 0;
+  length_ = 0;
+  if (length == 0 || length > MaximumLength) return;
+  if (space.top + length > StringSpaceSize) StringSpaceAccess::compact();
+  // A string that does not fit even after compaction stays empty; nothing is
+  // written outside the space.
+  if (space.top + length > StringSpaceSize) return;
+  offset_ = static_cast<uint16_t>(space.top);
+  length_ = length;
+  space.top += length;
+  previous_ = space.last;
+  next_ = nullptr;
+  if (space.last != nullptr) space.last->next_ = this; else space.first = this;
+  space.last = this;
+}
+
+void String::release() {
+  if (length_ == 0) return;
+  if (previous_ != nullptr) previous_->next_ = next_; else space.first = next_;
+  if (next_ != nullptr) {
+    next_->previous_ = previous_;
+  } else {
+    space.last = previous_;
+    // The last string's bytes can be handed out again at once.
+    space.top = previous_ != nullptr ? previous_->offset_ + previous_->length_ : 0;
+  }
+  previous_ = next_ = nullptr;
+  offset_ = length_ = 0;
+}
+
+// Takes over the bytes of `other`, which becomes empty; this string must be empty.
+void String::takeOver(String& other) {
+  offset_ = other.offset_;
+  length_ = other.length_;
+  previous_ = other.previous_;
+  next_ = other.next_;
+  if (length_ != 0) {
+    if (previous_ != nullptr) previous_->next_ = this; else space.first = this;
+    if (next_ != nullptr) next_->previous_ = this; else space.last = this;
+  }
+  other.previous_ = other.next_ = nullptr;
+  other.offset_ = other.length_ = 0;
+}
+
+uint16_t StringSpaceFree() { return StringSpaceAccess::unused(); }

@@ -1,0 +1,66 @@
+#include "sim/devices.h"
+
+#include <stdexcept>
+
+#include "platform/pc.h"
+
+namespace sim {
+
+size_t StandardOutput::accept(const char* data, size_t length) {
+  size_t accepted = length;
+  if (room_) {
+    accepted = length < *room_ ? length : *room_;
+    *room_ -= accepted;
+  }
+  bytes_.append(data, accepted);
+  if (sink_ && accepted > 0) sink_(data, accepted);
+  return accepted;
+}
+
+void StandardInput::typeKey(uint8_t character) { queue_.push_back(character); }
+
+void StandardInput::typeExtendedKey(uint8_t scanCode) {
+  queue_.push_back(0x00);
+  queue_.push_back(scanCode);
+}
+
+void StandardInput::typeText(const std::string& text) {
+  for (char c : text) typeKey(static_cast<uint8_t>(c));
+}
+
+void StandardInput::redirect(std::string bytes) {
+  redirected_ = true;
+  queue_.assign(bytes.begin(), bytes.end());
+}
+
+void StandardInput::connect(std::function<int()> source) { source_ = std::move(source); }
+
+std::optional<uint8_t> StandardInput::poll() {
+  if (source_) {
+    int next = source_();
+    if (next == EndOfInput) return pc::EndOfFile;
+    if (next == NothingWaiting) return std::nullopt;
+    ++consumed_;
+    return static_cast<uint8_t>(next);
+  }
+  if (held_ > 0) {
+    --held_;
+    return std::nullopt;
+  }
+  if (queue_.empty()) {
+    // Redirected input at its end answers an end-of-file byte, so that a
+    // wait for a key ends instead of hanging.
+    if (redirected_) return pc::EndOfFile;
+    if (++emptyPolls_ > PatienceInPolls) {
+      throw std::runtime_error("the program waits for a key that nobody types");
+    }
+    return std::nullopt;
+  }
+  emptyPolls_ = 0;
+  uint8_t next = queue_.front();
+  queue_.pop_front();
+  ++consumed_;
+  return next;
+}
+
+}  // namespace sim

@@ -1,0 +1,80 @@
+// Standard input and standard output as a simulated DOS sees them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+class StandardOutput {
+ public:
+  enum class Target : uint8_t { Console, Redirected };
+
+  // Output goes to a file instead of the screen.
+  void redirect() { target_ = Target::Redirected; }
+  // The handle was closed: every write fails with carry set and AX = 6.
+  void closeHandle() { closed_ = true; }
+  // A full disk: only `bytes` more bytes are accepted in all; later writes come up short.
+  void limitTo(size_t bytes) { room_ = bytes; }
+  // Accepted bytes are also handed to `sink` (a native command passes them on).
+  void connect(std::function<void(const char*, size_t)> sink) { sink_ = std::move(sink); }
+
+  Target target() const { return target_; }
+  bool closed() const { return closed_; }
+  // Every byte accepted so far.
+  const std::string& bytes() const { return bytes_; }
+
+  // Takes what a write of `data` can place; returns how many bytes were accepted.
+  size_t accept(const char* data, size_t length);
+
+ private:
+  Target target_ = Target::Console;
+  bool closed_ = false;
+  std::optional<size_t> room_;
+  std::string bytes_;
+  std::function<void(const char*, size_t)> sink_;
+};
+
+class StandardInput {
+ public:
+  // What a source of bytes answers when asked for the next one.
+  static constexpr int NothingWaiting = -1;
+  static constexpr int EndOfInput = -2;
+
+  // Keys typed on the keyboard, in order.
+  void typeKey(uint8_t character);
+  void typeExtendedKey(uint8_t scanCode);  // arrives as 00h and then the scan code
+  void typeText(const std::string& text);
+  // The keys typed so far show up only after this many polls that find nothing.
+  void holdKeysFor(uint32_t polls) { held_ = polls; }
+
+  // Input redirected from a file holding `bytes`.
+  void redirect(std::string bytes);
+  // Input read from a callback that answers a byte, NothingWaiting or EndOfInput.
+  void connect(std::function<int()> source);
+
+  // What DOS function 06h with DL = FFh finds: a byte, or nothing waiting.
+  std::optional<uint8_t> poll();
+
+  size_t consumed() const { return consumed_; }
+  size_t waiting() const { return queue_.size(); }
+  bool redirected() const { return redirected_; }
+
+  // Consecutive polls that find nothing on a keyboard before the machine decides
+  // that the program waits for a key that nobody will type.
+  static constexpr uint64_t PatienceInPolls = 20'000'000;
+
+ private:
+  std::deque<uint8_t> queue_;
+  bool redirected_ = false;
+  uint32_t held_ = 0;
+  size_t consumed_ = 0;
+  uint64_t emptyPolls_ = 0;
+  std::function<int()> source_;
+};
+
+}  // namespace sim

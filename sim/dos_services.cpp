@@ -1,0 +1,81 @@
+// The MS-DOS (INT 21h) services the programs use.
+#include <string>
+
+#include "platform/pc.h"
+#include "sim/machine.h"
+
+namespace sim {
+
+namespace {
+constexpr uint16_t InvalidHandle = 6;
+constexpr uint16_t InsufficientMemory = 8;
+}  // namespace
+
+void Machine::setCommandTail(const std::string& tail) {
+  size_t length = tail.size() < 126 ? tail.size() : 126;
+  uint32_t psp = linear(config_.programSegmentPrefix, 0);
+  memory_[psp + 0x80] = static_cast<uint8_t>(length);
+  for (size_t i = 0; i < length; ++i) memory_[psp + 0x81 + i] = static_cast<uint8_t>(tail[i]);
+  memory_[psp + 0x81 + length] = pc::CarriageReturn;
+}
+
+void Machine::writeStandardOutput(Registers& r) {
+  std::string bytes;
+  uint32_t start = linear(r.ds, r.dx);
+  for (uint16_t i = 0; i < r.cx; ++i) bytes.push_back(static_cast<char>(memory_[start + i]));
+  Event event(Event::Kind::StandardOutput);
+  event.bytes = bytes;
+  record_.add(std::move(event));
+
+  if (r.bx != pc::StandardOutputHandle || output_.closed()) {
+    r.setFlag(Registers::CarryFlag, true);
+    r.ax = InvalidHandle;
+    return;
+  }
+  size_t written = output_.accept(bytes.data(), bytes.size());
+  if (output_.target() == StandardOutput::Target::Console) {
+    for (size_t i = 0; i < written; ++i) teletype(static_cast<uint8_t>(bytes[i]), displayedPage());
+  }
+  r.setFlag(Registers::CarryFlag, false);
+  r.ax = static_cast<uint16_t>(written);
+}
+
+void Machine::directConsoleInput(Registers& r) {
+  if (observer_) observer_->beforeKeyPoll(*this);
+  std::optional<uint8_t> key = input_.poll();
+  r.setFlag(Registers::ZeroFlag, !key.has_value());
+  r.setAl(key.value_or(0));
+}
+
+bool Machine::dosService(Registers& r) {
+  switch (r.ah()) {
+    case pc::DirectConsoleIo:
+      if (r.dl() != pc::DirectConsoleInput) return false;
+      directConsoleInput(r);
+      return true;
+    case pc::WriteHandle:
+      writeStandardOutput(r);
+      return true;
+    case pc::ResizeMemoryBlock: {
+      resize_ = ResizeRequest{r.es, r.bx};
+      uint16_t available = config_.memoryTopSegment - r.es;
+      bool fits = r.es == config_.programSegmentPrefix && r.bx <= available;
+      if (refuseResize_ || !fits) {
+        r.setFlag(Registers::CarryFlag, true);
+        r.ax = InsufficientMemory;
+        r.bx = available;
+      } else {
+        r.setFlag(Registers::CarryFlag, false);
+      }
+      return true;
+    }
+    case pc::EndProcess:
+      exitCode_ = r.al();
+      if (observer_) observer_->atEnd(*this);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace sim

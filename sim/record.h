@@ -1,0 +1,49 @@
+// What happened on a simulated PC, in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/registers.h"
+
+namespace sim {
+
+struct Event {
+  enum class Kind : uint8_t {
+    Interrupt,       // a BIOS or DOS service call: vector, in and out registers
+    Unexpected,      // a call the machine has no service for
+    PortRead,        // port, value
+    Bell,            // tick
+    StandardOutput,  // bytes written (or attempted) to handle 1
+    VideoWrite,      // linear address, value, interrupt flag at the write
+    InterruptFlag,   // the interrupt flag was set or cleared
+  };
+
+  explicit Event(Kind k) : kind(k) {}
+
+  Kind kind;
+  uint8_t vector = 0;
+  Registers in{};
+  Registers out{};
+  uint16_t port = 0;
+  uint8_t value = 0;
+  uint32_t address = 0;
+  bool interruptsEnabled = true;
+  uint32_t tick = 0;
+  std::string bytes;
+};
+
+class Record {
+ public:
+  void add(Event event) { events_.push_back(std::move(event)); }
+  const std::vector<Event>& events() const { return events_; }
+  std::vector<Event> only(Event::Kind kind) const;
+  size_t count(Event::Kind kind) const;
+  void clear() { events_.clear(); }
+
+ private:
+  std::vector<Event> events_;
+};
+
+}  // namespace sim

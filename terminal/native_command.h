@@ -1,0 +1,17 @@
+// Runs a program as a native command on a simulated PC: the command tail made
+// from the arguments as DOS makes it, standard output passed through byte for
+// byte, keys from standard input, and the program's exit code as the process's.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace terminal {
+
+// The command tail DOS builds from a command line: a blank, then the
+// arguments joined by single blanks, cut to 126 bytes.
+std::string CommandTailFromArguments(const std::vector<std::string>& arguments);
+
+int RunNativeCommand(int argc, char** argv, void (*entry)());
+
+}  // namespace terminal
