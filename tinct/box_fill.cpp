@@ -1,0 +1,77 @@
+#include "tinct/box_fill.h"
+
+#include "platform/platform.h"
+#include "platform/pc.h"
+#include "tinct/display.h"
+
+namespace {
+
+uint8_t lowByte(const int16_t& value) { return static_cast<uint8_t>(value); }
+
+uint8_t currentColumns() {
+  platform::Registers in, out;
+  in.ah = pc::GetVideoMode;
+  platform::callInterrupt(pc::VideoService, in, out);
+  return out.ah;
+}
+
+// Waits until bit 0 of `port` reads `level`, for at most RetraceWaitReads reads.
+void waitForStatus(uint16_t port, uint8_t level) {
+  for (uint16_t reads = 0; reads < RetraceWaitReads; ++reads) {
+    if ((platform::readPort(port) & pc::DisplayInactive) == level) return;
+  }
+}
+
+void writeCell(uint16_t segment, uint16_t offset, uint8_t character, uint8_t attribute) {
+  if (attribute == KeepAttributes) {
+    platform::writeByte(segment, offset, character);
+  } else {
+    platform::writeWord(segment, offset, static_cast<uint16_t>(character | (attribute << 8)));
+  }
+}
+
+// On a colour graphics adapter a write while the display draws shows as snow:
+// each cell is written at the start of a retrace, with interrupts masked so
+// that nothing delays the write past it.
+void writeCellInRetrace(uint16_t port, uint16_t segment, uint16_t offset, uint8_t character, uint8_t attribute) {
+  waitForStatus(port, 0);
+  platform::disableInterrupts();
+  waitForStatus(port, pc::DisplayInactive);
+  writeCell(segment, offset, character, attribute);
+  platform::enableInterrupts();
+}
+
+}  // namespace
+
+int16_t MakeAttribute(const int16_t& foreground, const int16_t& background) {
+  uint16_t attribute = (foreground & 16) * 8 + (foreground & 15) + (background & 7) * 16;
+  return static_cast<int16_t>(attribute & 0xFF);
+}
+
+void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
+             const int16_t& attribute, const int16_t& character) {
+  if (displayState.videoSegment == 0) DetectDisplay();
+  const uint16_t segment = displayState.videoSegment;
+  const uint16_t port = displayState.retracePort;
+
+  const uint8_t rowStride = static_cast<uint8_t>(2 * currentColumns());
+  const uint8_t rows = static_cast<uint8_t>(lowByte(bottom) - lowByte(top) + 1);
+  const uint8_t cellsPerRow = static_cast<uint8_t>(lowByte(right) - lowByte(left) + 1);
+  const uint8_t cellCharacter = lowByte(character);
+  const uint8_t cellAttribute = lowByte(attribute);
+
+  uint16_t rowOffset = static_cast<uint8_t>(lowByte(top) - 1) * rowStride +
+                       2 * static_cast<uint8_t>(lowByte(left) - 1);
+  for (uint8_t row = 0; row < rows; ++row) {
+    uint16_t offset = rowOffset;
+    for (uint8_t cell = 0; cell < cellsPerRow; ++cell) {
+      if (port != 0) {
+        writeCellInRetrace(port, segment, offset, cellCharacter, cellAttribute);
+      } else {
+        writeCell(segment, offset, cellCharacter, cellAttribute);
+      }
+      offset += 2;
+    }
+    rowOffset += rowStride;
+  }
+}

@@ -1,0 +1,19 @@
+// Painting a rectangle of the text screen straight into video memory.
+#pragma once
+
+#include <cstdint>
+
+// The text attribute for a foreground (16 to 31: blinking 0 to 15) and a background colour.
+int16_t MakeAttribute(const int16_t& foreground, const int16_t& background);
+
+// The attribute that writes characters only, keeping the attributes on the screen.
+constexpr uint8_t KeepAttributes = 0xFF;
+
+// Fills rows `top` to `bottom`, columns `left` to `right` (1-based) of page 0
+// with `character` in `attribute`. Only the low byte of each argument counts.
+void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
+             const int16_t& attribute, const int16_t& character);
+
+// Reads of the status port after which a wait for a retrace gives up, so that
+// an adapter whose status bit never changes cannot hang the machine.
+constexpr uint16_t RetraceWaitReads = 65535;

@@ -1,0 +1,30 @@
+// Which display adapter drives the screen, found once per run.
+#pragma once
+
+#include <cstdint>
+
+enum DisplayType : int16_t {
+  MonoAdapter = 1,
+  Hercules = 2,
+  CGA = 3,
+  EGAMono = 4,
+  EGAColour = 5,
+  VGAMono = 6,
+  VGAColour = 7,
+  MCGAMono = 8,
+  MCGAColour = 9,
+  EGAColourSwitch6 = 10,
+  VGAMonoOnColour = 11,
+};
+
+// All zero until the first detection.
+struct DisplayState {
+  uint16_t videoSegment;  // of text page 0: B000h or B800h
+  uint16_t retracePort;   // the status port polled before each video write, or 0
+  uint16_t displayType;
+};
+
+extern DisplayState displayState;
+
+// Probes the hardware on the first call and returns the same code on every later one.
+int16_t DetectDisplay();

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <cstdint>
+
+// Waits for `ticks` changes of the BIOS timer tick count (about 55 ms each);
+// returns at once for 0 or less.
+void PauseTicks(const int16_t& ticks);
