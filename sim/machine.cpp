@@ -14,6 +14,8 @@ constexpr uint32_t bda(uint16_t offset) { return Machine::linear(pc::BiosDataSeg
 
 constexpr uint32_t VideoMemoryStart = 0xA0000;
 constexpr uint32_t VideoMemoryEnd = 0xC0000;
+// The interrupt table and the BIOS data area.
+constexpr uint32_t LowMemoryEnd = 0x500;
 
 }  // namespace
 
@@ -87,6 +89,12 @@ void Machine::beforeRead(uint32_t address) {
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
+  if (address < LowMemoryEnd) {
+    Event event(Event::Kind::LowMemoryWrite);
+    event.address = address;
+    event.value = value;
+    record_.add(std::move(event));
+  }
   if (isVideoAddress(address)) {
     Event event(Event::Kind::VideoWrite);
     event.address = address;

@@ -73,8 +73,8 @@ class Machine {
   uint8_t read(uint16_t segment, uint16_t offset);
   void write(uint16_t segment, uint16_t offset, uint8_t value);
   void writeWord(uint16_t segment, uint16_t offset, uint16_t value);
-  // For a CPU emulator that reaches memory directly: call before a read of, and
-  // after a write to, a linear address.
+  // For a CPU emulator that reaches memory directly: call before a read of the
+  // tick count, and after a write to low memory (below 500h) or video memory.
   void beforeRead(uint32_t address);
   void afterWrite(uint32_t address, uint8_t value);
   uint8_t inPort(uint16_t port);

@@ -17,6 +17,7 @@ struct Event {
     Bell,            // tick
     StandardOutput,  // bytes written (or attempted) to handle 1
     VideoWrite,      // linear address, value, interrupt flag at the write
+    LowMemoryWrite,  // a write to the interrupt table or the BIOS data area: address, value
     InterruptFlag,   // the interrupt flag was set or cleared
   };
 
