@@ -1,0 +1,121 @@
+// Runs TINCT, or a test's own main flow over TINCT's routines, on a simulated
+// PC, and reads back what the machine recorded.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/sim/hosted.h"
+#include "runtime/process.h"
+#include "sim/machine.h"
+#include "sim/record.h"
+#include "tinct/colour_clear.h"
+
+namespace tinct_tests {
+
+// The machine a test's main flow runs on, for the flow to look at the clock or
+// change the video mode in the middle of a run.
+inline sim::Machine* runningMachine = nullptr;
+inline void (*flowBody)() = nullptr;
+
+inline void RunFlowBody() { flowBody(); }
+
+// Starts a program on `machine` whose main flow is `body`; StartProgram ends
+// it when `body` returns.
+inline hosted::Outcome RunFlow(sim::Machine& machine, void (*body)()) {
+  runningMachine = &machine;
+  flowBody = body;
+  hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(RunFlowBody); });
+  runningMachine = nullptr;
+  flowBody = nullptr;
+  return outcome;
+}
+
+inline hosted::Outcome RunTinct(sim::Machine& machine, const std::string& tail) {
+  machine.setCommandTail(tail);
+  return hosted::RunProgram(machine, [] { StartProgram(ColourClearMain); });
+}
+
+inline std::vector<sim::Event> EventsOf(const sim::Machine& machine, sim::Event::Kind kind) {
+  return machine.record().only(kind);
+}
+
+inline size_t PortReads(const sim::Machine& machine, uint16_t port) {
+  size_t reads = 0;
+  for (const sim::Event& event : machine.record().events()) {
+    reads += event.kind == sim::Event::Kind::PortRead && event.port == port;
+  }
+  return reads;
+}
+
+inline size_t VideoInterrupts(const sim::Machine& machine) {
+  size_t calls = 0;
+  for (const sim::Event& event : machine.record().events()) {
+    calls += event.kind == sim::Event::Kind::Interrupt && event.vector == 0x10;
+  }
+  return calls;
+}
+
+// Linear addresses used to look at the machine's memory directly.
+constexpr uint32_t MonochromePage0 = 0xB0000;
+constexpr uint32_t ColourPage0 = 0xB8000;
+constexpr uint32_t CursorOfPage0 = 0x450;  // column, then row
+constexpr uint32_t TimerTicks = 0x46C;
+constexpr uint32_t MidnightFlag = 0x470;
+constexpr uint32_t CrtControllerPort = 0x463;
+
+// A range of linear addresses, [from, to).
+struct Range {
+  uint32_t from;
+  uint32_t to;
+};
+
+// The program's own data: the PSP and the data segment after it, where the
+// machine copies what the program hands to DOS.
+inline Range ProgramArea(const sim::Machine& machine) {
+  uint32_t start = sim::Machine::linear(machine.programSegmentPrefix(), 0);
+  return {start, start + 0x10000};
+}
+
+// The first address below `before.size()` whose byte differs from `before`
+// and lies in none of `allowed`; -1 when there is none.
+inline int64_t FirstChangeOutside(const sim::Machine& machine, const std::vector<uint8_t>& before,
+                                  std::vector<Range> allowed) {
+  const uint8_t* now = machine.memory();
+  uint32_t address = 0;
+  uint32_t end = static_cast<uint32_t>(before.size());
+  while (address < end) {
+    uint32_t next = end;
+    bool skip = false;
+    for (const Range& range : allowed) {
+      if (address >= range.from && address < range.to) {
+        skip = true;
+        next = range.to < end ? range.to : end;
+        break;
+      }
+      if (range.from > address && range.from < next) next = range.from;
+    }
+    if (!skip && std::memcmp(now + address, before.data() + address, next - address) != 0) {
+      for (uint32_t a = address; a < next; ++a) {
+        if (now[a] != before[a]) return a;
+      }
+    }
+    address = next;
+  }
+  return -1;
+}
+
+inline std::vector<uint8_t> Snapshot(const sim::Machine& machine) {
+  return std::vector<uint8_t>(machine.memory(), machine.memory() + sim::Machine::MemorySize);
+}
+
+// The bytes of standard output for `lines`, each ended by CR LF.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+}  // namespace tinct_tests
