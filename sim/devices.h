@@ -16,6 +16,8 @@ class StandardOutput {
 
   // Output goes to a file instead of the screen.
   void redirect() { target_ = Target::Redirected; }
+  // Output goes to the screen again (a front end that takes the screen over).
+  void toConsole() { target_ = Target::Console; }
   // The handle was closed: every write fails with carry set and AX = 6.
   void closeHandle() { closed_ = true; }
   // A full disk: only `bytes` more bytes are accepted in all; later writes come up short.
