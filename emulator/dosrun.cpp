@@ -1,0 +1,159 @@
+// dosrun: runs a DOS executable on the emulated CPU attached to a simulated PC.
+//
+//   dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
+//          [--input FILE] [--stdin] [--report FILE] [--budget N] [--memory-top HEX]
+//          PROGRAM [ARGUMENT...]
+//
+// Standard output of the program goes to this process's standard output byte
+// for byte. The command tail is --tail exactly, or else made from the
+// arguments as DOS makes it. Keys are typed on the simulated keyboard in
+// order; --input or --stdin redirect the program's standard input instead.
+// Exit status: the program's exit code when it ended through function 4Ch;
+// otherwise 100 (usage), 101 (load refused), 102 (unexpected interrupt),
+// 103 (CPU fault), 104 (budget exhausted), 105 (stopped without ending).
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emulator/machine_names.h"
+#include "emulator/report.h"
+#include "emulator/runner.h"
+#include "sim/machine.h"
+
+namespace {
+
+int usage(const std::string& message) {
+  std::cerr << "dosrun: " << message << "\n"
+            << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
+            << "              [--stdin] [--report FILE] [--budget N] [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
+            << "machines:";
+  for (const auto& m : emulator::NamedMachines()) std::cerr << " " << m.name;
+  std::cerr << "\n";
+  return 100;
+}
+
+std::string tailFromArguments(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& a : arguments) tail += " " + a;
+  return tail.substr(0, 126);
+}
+
+struct Key {
+  bool extended;
+  uint8_t code;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string machineName = "vga";
+  std::optional<std::string> tail, inputFile, reportFile;
+  bool fromStdin = false;
+  std::vector<Key> keys;
+  emulator::Options options;
+  std::optional<uint16_t> memoryTop;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (a == "--machine") {
+      auto v = value();
+      if (!v) return usage("--machine needs a name");
+      machineName = *v;
+    } else if (a == "--tail") {
+      tail = value();
+      if (!tail) return usage("--tail needs a text");
+    } else if (a == "--keys") {
+      auto v = value();
+      if (!v) return usage("--keys needs a text");
+      for (unsigned char c : *v) keys.push_back({false, c});
+    } else if (a == "--extended-key") {
+      auto v = value();
+      if (!v) return usage("--extended-key needs a scan code");
+      keys.push_back({true, static_cast<uint8_t>(std::strtoul(v->c_str(), nullptr, 16))});
+    } else if (a == "--input") {
+      inputFile = value();
+      if (!inputFile) return usage("--input needs a file");
+    } else if (a == "--stdin") {
+      fromStdin = true;
+    } else if (a == "--report") {
+      reportFile = value();
+      if (!reportFile) return usage("--report needs a file");
+    } else if (a == "--budget") {
+      auto v = value();
+      if (!v) return usage("--budget needs a number");
+      options.instructionBudget = std::strtoull(v->c_str(), nullptr, 10);
+    } else if (a == "--memory-top") {
+      auto v = value();
+      if (!v) return usage("--memory-top needs a segment");
+      memoryTop = static_cast<uint16_t>(std::strtoul(v->c_str(), nullptr, 16));
+    } else if (a == "--") {
+      ++i;
+      break;
+    } else if (a.rfind("--", 0) == 0) {
+      return usage("unknown option " + a);
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) return usage("no program given");
+  std::string program = argv[i++];
+  std::vector<std::string> arguments(argv + i, argv + argc);
+
+  std::optional<sim::MachineConfig> config = emulator::MachineNamed(machineName);
+  if (!config) return usage("no machine named " + machineName);
+  if (memoryTop) config->memoryTopSegment = *memoryTop;
+  std::optional<std::vector<uint8_t>> file = emulator::ReadFile(program);
+  if (!file) {
+    std::cerr << "dosrun: cannot read " << program << "\n";
+    return 100;
+  }
+
+  sim::Machine machine(*config);
+  machine.setCommandTail(tail ? *tail : tailFromArguments(arguments));
+  machine.standardOutput().connect([](const char* data, size_t length) {
+    std::fwrite(data, 1, length, stdout);
+    std::fflush(stdout);
+  });
+  for (const Key& key : keys) {
+    if (key.extended) machine.standardInput().typeExtendedKey(key.code);
+    else machine.standardInput().typeKey(key.code);
+  }
+  if (inputFile) {
+    auto bytes = emulator::ReadFile(*inputFile);
+    if (!bytes) {
+      std::cerr << "dosrun: cannot read " << *inputFile << "\n";
+      return 100;
+    }
+    machine.standardInput().redirect(std::string(bytes->begin(), bytes->end()));
+  } else if (fromStdin) {
+    machine.standardInput().redirect(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+  }
+
+  emulator::Outcome outcome = emulator::Run(machine, *file, options);
+  if (reportFile) {
+    std::ofstream report(*reportFile);
+    report << emulator::ReportJson(machine, outcome, machineName);
+  }
+  if (outcome.stop != emulator::Stop::Ended) {
+    std::cerr << "dosrun: " << emulator::StopName(outcome.stop) << ": " << outcome.detail << "\n";
+  }
+  switch (outcome.stop) {
+    case emulator::Stop::Ended: return *outcome.exitCode;
+    case emulator::Stop::LoadRefused: return 101;
+    case emulator::Stop::UnexpectedInterrupt: return 102;
+    case emulator::Stop::CpuFault: return 103;
+    case emulator::Stop::BudgetExhausted: return 104;
+    case emulator::Stop::StoppedWithoutEnd: return 105;
+  }
+  return 105;
+}

@@ -1,0 +1,94 @@
+// Loading as MS-DOS does it: the PSP is already in the machine (with the
+// command tail and, at offset 2, the segment just past the memory block).
+#include <cstring>
+
+#include "emulator/mz.h"
+#include "emulator/runner.h"
+
+namespace emulator {
+
+namespace {
+
+constexpr uint16_t PspParagraphs = 0x10;
+constexpr uint16_t InsufficientMemory = 8;
+constexpr uint16_t InvalidFormat = 11;
+constexpr uint16_t ComLoadOffset = 0x100;
+
+uint16_t wordAt(const std::vector<uint8_t>& file, size_t at) { return file[at] | (file[at + 1] << 8); }
+
+LoadResult refuse(uint16_t error, std::string detail) {
+  LoadResult result;
+  result.error = error;
+  result.detail = std::move(detail);
+  return result;
+}
+
+uint16_t paragraphsFor(uint32_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
+
+LoadResult loadExe(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t psp, uint16_t available) {
+  if (file.size() < sizeof(mz::Header)) return refuse(InvalidFormat, "the MZ header is cut short");
+  mz::Header h;
+  std::memcpy(&h, file.data(), sizeof h);
+  uint32_t headerBytes = h.headerParagraphs * mz::ParagraphSize;
+  uint32_t imageBytes = mz::ImageBytes(h);
+  if (headerBytes > file.size() || headerBytes + imageBytes > file.size() || imageBytes > 0xFFFF0) {
+    return refuse(InvalidFormat, "the MZ header names more bytes than the file holds");
+  }
+  uint32_t needed = PspParagraphs + paragraphsFor(imageBytes) + h.minimumAllocation;
+  if (needed > available) {
+    return refuse(InsufficientMemory, "needs " + std::to_string(needed) + " paragraphs from the PSP, " +
+                                          std::to_string(available) + " are free");
+  }
+  uint16_t load = psp + PspParagraphs;
+  uint8_t* memory = machine.memory();
+  std::memcpy(memory + sim::Machine::linear(load, 0), file.data() + headerBytes, imageBytes);
+  for (uint16_t i = 0; i < h.relocations; ++i) {
+    size_t entry = h.relocationTable + 4u * i;
+    if (entry + 4 > file.size()) return refuse(InvalidFormat, "the relocation table is cut short");
+    uint32_t target = sim::Machine::linear(static_cast<uint16_t>(load + wordAt(file, entry + 2)), wordAt(file, entry));
+    machine.pokeWord(target, static_cast<uint16_t>(machine.peekWord(target) + load));
+  }
+  EntryState entry;
+  entry.cs = static_cast<uint16_t>(load + h.codeSegment);
+  entry.ip = h.instructionPointer;
+  entry.ss = static_cast<uint16_t>(load + h.stackSegment);
+  entry.sp = h.stackPointer;
+  entry.ds = entry.es = psp;
+  entry.loadSegment = load;
+  entry.imageParagraphs = paragraphsFor(imageBytes);
+  LoadResult result;
+  result.entry = entry;
+  return result;
+}
+
+LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t psp, uint16_t available) {
+  if (file.size() > 0xFF00 - 2) return refuse(InvalidFormat, "a COM program must fit in one segment");
+  uint32_t needed = paragraphsFor(ComLoadOffset + file.size() + 2);
+  if (needed > available) return refuse(InsufficientMemory, "the COM program does not fit below the top of memory");
+  std::memcpy(machine.memory() + sim::Machine::linear(psp, ComLoadOffset), file.data(), file.size());
+  EntryState entry;
+  entry.cs = entry.ds = entry.es = entry.ss = psp;
+  entry.ip = ComLoadOffset;
+  // The whole segment if the block holds it, else the top of the block; a
+  // zero word on the stack makes a near RET end the program through INT 20h.
+  uint32_t top = available >= 0x1000 ? 0x10000 : available * 16u;
+  entry.sp = static_cast<uint16_t>(top - 2);
+  machine.pokeWord(sim::Machine::linear(psp, entry.sp), 0);
+  entry.loadSegment = psp;
+  entry.imageParagraphs = paragraphsFor(file.size());
+  LoadResult result;
+  result.entry = entry;
+  return result;
+}
+
+}  // namespace
+
+LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file) {
+  uint16_t psp = machine.programSegmentPrefix();
+  uint16_t top = machine.peekWord(sim::Machine::linear(psp, 2));
+  uint16_t available = top > psp ? static_cast<uint16_t>(top - psp) : 0;
+  bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
+  return exe ? loadExe(machine, file, psp, available) : loadCom(machine, file, psp, available);
+}
+
+}  // namespace emulator

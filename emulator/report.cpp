@@ -1,0 +1,97 @@
+#include "emulator/report.h"
+
+#include <cstdio>
+
+#include "platform/pc.h"
+
+namespace emulator {
+
+namespace {
+
+std::string quoted(const std::string& bytes) {
+  std::string out = "\"";
+  for (unsigned char c : bytes) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    }
+  }
+  return out + "\"";
+}
+
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+}  // namespace
+
+std::string ReportJson(const sim::Machine& m, const Outcome& outcome, const std::string& machineName) {
+  std::string j = "{\n";
+  j += "  \"machine\": " + quoted(machineName) + ",\n";
+  j += "  \"stop\": " + quoted(StopName(outcome.stop)) + ",\n";
+  j += "  \"error\": " + (outcome.stop == Stop::Ended ? std::string("null") : quoted(outcome.detail)) + ",\n";
+  j += "  \"exitCode\": " + (outcome.exitCode ? std::to_string(*outcome.exitCode) : std::string("null")) + ",\n";
+  if (outcome.stop == Stop::LoadRefused) j += "  \"loadError\": " + std::to_string(outcome.loadError) + ",\n";
+  j += "  \"instructions\": " + std::to_string(outcome.instructions) + ",\n";
+
+  if (auto resize = m.resizeRequest()) {
+    j += "  \"resize\": {\"segment\": \"" + hex(resize->segment, 4) + "\", \"paragraphs\": " +
+         std::to_string(resize->paragraphs) + "},\n";
+  } else {
+    j += "  \"resize\": null,\n";
+  }
+
+  // Page 0 of the adapter's text memory, as many rows and columns as the mode has.
+  const sim::Machine& machine = m;
+  uint32_t page = machine.pageAddress(0);
+  uint8_t rows = machine.rows(), columns = machine.columns();
+  j += "  \"screen\": {\"rows\": " + std::to_string(rows) + ", \"columns\": " + std::to_string(columns) +
+       ", \"segment\": \"" + hex(machine.videoSegment(), 4) + "\",\n    \"text\": [\n";
+  for (int row = 0; row < rows; ++row) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) text += static_cast<char>(m.peek(page + 2 * (row * columns + column)));
+    j += "      " + quoted(text) + (row + 1 < rows ? ",\n" : "\n");
+  }
+  j += "    ],\n    \"attributes\": [\n";
+  for (int row = 0; row < rows; ++row) {
+    std::string attributes;
+    for (int column = 0; column < columns; ++column) attributes += hex(m.peek(page + 2 * (row * columns + column) + 1), 2);
+    j += "      \"" + attributes + (row + 1 < rows ? "\",\n" : "\"\n");
+  }
+  j += "    ]\n  },\n";
+
+  uint8_t shown = machine.displayedPage();
+  j += "  \"cursor\": {\"page\": " + std::to_string(shown) + ", \"row\": " + std::to_string(machine.cursorRow(shown)) +
+       ", \"column\": " + std::to_string(machine.cursorColumn(shown)) +
+       ", \"page0Row\": " + std::to_string(machine.cursorRow(0)) +
+       ", \"page0Column\": " + std::to_string(machine.cursorColumn(0)) + "},\n";
+
+  j += "  \"comPorts\": [";
+  for (int port = 0; port < 4; ++port) {
+    j += "\"" + hex(m.peekWord(sim::Machine::linear(pc::BiosDataSegment, pc::SerialPortTable + 2 * port)), 4) + "\"";
+    j += port < 3 ? ", " : "";
+  }
+  j += "],\n";
+
+  j += "  \"bells\": [";
+  bool first = true;
+  for (const sim::Event& e : m.record().events()) {
+    if (e.kind != sim::Event::Kind::Bell) continue;
+    j += (first ? "" : ", ") + std::string("{\"tick\": ") + std::to_string(e.tick) + "}";
+    first = false;
+  }
+  j += "],\n";
+  j += "  \"standardOutput\": " + quoted(const_cast<sim::Machine&>(m).standardOutput().bytes()) + "\n";
+  j += "}\n";
+  return j;
+}
+
+}  // namespace emulator

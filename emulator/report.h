@@ -1,0 +1,16 @@
+// The end state of a run as JSON: how it ended, the screen, the cursor, the
+// serial port table, the bells and the memory resize the program asked for.
+#pragma once
+
+#include <string>
+
+#include "emulator/runner.h"
+#include "sim/machine.h"
+
+namespace emulator {
+
+// Screen text is given with each character byte as the code point of the same
+// number (U+0000 to U+00FF), attributes as two hex digits per cell.
+std::string ReportJson(const sim::Machine& machine, const Outcome& outcome, const std::string& machineName);
+
+}  // namespace emulator

@@ -1,0 +1,65 @@
+// Runs a DOS executable (MZ or COM) on an emulated x86 CPU attached to a
+// simulated PC: the program is loaded into the machine's memory as DOS loads
+// it, and its BIOS and DOS calls, port reads, tick-count reads and writes to
+// low and video memory go to the machine, as a native run's calls do.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/machine.h"
+
+namespace emulator {
+
+// How a run ended.
+enum class Stop : uint8_t {
+  Ended,                // INT 21h function 4Ch
+  LoadRefused,          // DOS would not load it (error code in loadError)
+  UnexpectedInterrupt,  // an INT the machine has no service for
+  CpuFault,             // an exception of the CPU, or an instruction it cannot run
+  BudgetExhausted,      // the instruction budget ran out
+  StoppedWithoutEnd,    // the CPU stopped (HLT, or the emulator returned) without function 4Ch
+};
+
+const char* StopName(Stop stop);
+
+// The registers DOS starts a program with.
+struct EntryState {
+  uint16_t cs = 0, ip = 0, ss = 0, sp = 0, ds = 0, es = 0;
+  uint16_t loadSegment = 0;      // where the image starts
+  uint16_t imageParagraphs = 0;  // of the load image
+};
+
+struct LoadResult {
+  std::optional<EntryState> entry;
+  uint16_t error = 0;  // DOS error code when refused: 8 = not enough memory, 11 = bad format
+  std::string detail;
+};
+
+// Copies `file` into the machine below the top of memory that its PSP names,
+// as DOS does: MZ at PSP+10h with its relocations applied, COM at PSP:0100h.
+LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file);
+
+struct Options {
+  uint64_t instructionBudget = 50'000'000;
+};
+
+struct Outcome {
+  Stop stop = Stop::StoppedWithoutEnd;
+  std::string detail;              // what exactly happened, for a person
+  std::optional<uint8_t> exitCode; // when it ended through function 4Ch
+  uint16_t loadError = 0;
+  uint8_t vector = 0;              // the interrupt of an UnexpectedInterrupt or CpuFault
+  uint32_t address = 0;            // linear address of the instruction that stopped it
+  uint64_t instructions = 0;       // executed
+  std::optional<EntryState> entry;
+};
+
+// Loads and runs `file` on `machine` until it ends or is stopped.
+Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options = {});
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
+
+}  // namespace emulator
