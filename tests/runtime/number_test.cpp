@@ -125,6 +125,19 @@ const ParseCase kLongMantissas[] = {
 INSTANTIATE_TEST_SUITE_P(LongMantissas, ParseNumberTable, testing::ValuesIn(kLongMantissas),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Texts whose result depends on how each intermediate product is rounded to
+// 64 bits: truncating it, or rounding a tie away from zero, changes the last
+// bit of the double.
+const ParseCase kIntermediateRounding[] = {
+    {"ProductRoundedUpNotTruncated", "916E-21", 0x3C30E5B00CFF10EF},
+    {"ProductRoundedUpAtMinus29", "8488e-29", 0x3ABA44E2ED5A3943},
+    {"ProductTieToEvenAtMinus25", "10187E-25", 0x3B933E21849CF5B7},
+    {"ProductTieToEvenAtPlus203", "800226E203", 0x6B4F28023021CEE8},
+    {"ProductTieToEvenSixteenDigits", "5066944300946093E13", 0x45E47718FD2F2E48},
+};
+INSTANTIATE_TEST_SUITE_P(IntermediateRounding, ParseNumberTable, testing::ValuesIn(kIntermediateRounding),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 const ParseCase kExponentRange[] = {
     {"TenToThe308", "1E308", 0x7FE1CCF385EBC8A0},
     {"TenToThePlus308", "1E+308", 0x7FE1CCF385EBC8A0},
@@ -134,6 +147,8 @@ const ParseCase kExponentRange[] = {
     {"TotalExponent309OverflowsAfterScaling", "10E308", PlusInfinity},
     {"PointBringsTotalBackTo308", "1.0E309", PlusInfinity},
     {"LargestEighteenDigitsAt308", "999999999999999999E308", PlusInfinity},
+    {"TwiceTenTo308OverflowsJustPastTheTop", "2E308", PlusInfinity},
+    {"ThriceTenTo308Overflows", "3E308", PlusInfinity},
     {"NegativeOverflowGivesMinusInfinity", "-999999999999999999E308", MinusInfinity},
     {"JustBelowTheLargestDouble", "1.797693134862315E308", 0x7FEFFFFFFFFFFFFC},
     {"LargestDoubleTextOverflowsThroughProducts", "1.7976931348623157E308", PlusInfinity},
