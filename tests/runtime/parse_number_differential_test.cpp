@@ -57,7 +57,7 @@ uint64_t ReferenceParse(const std::string& text) {
     at++;
   }
 
-  if (at < text.size() && std::strchr("EeDd", text[at]) != nullptr && text[at] != '\0') {
+  if (at < text.size() && (text[at] == 'E' || text[at] == 'e' || text[at] == 'D' || text[at] == 'd')) {
     at++;
     long sign = 1;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) sign = text[at++] == '-' ? -1 : 1;
