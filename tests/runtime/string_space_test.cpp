@@ -1,0 +1,315 @@
+// The string space: 32768 bytes shared by every live string, each counted as
+// its length plus 2. Freed space comes back, compaction keeps every survivor's
+// bytes, and a result that cannot fit comes back as the empty string.
+//
+// Each test runs inside a program on a simulated PC, so that it starts with
+// the empty string space of a fresh load.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "runtime/text.h"
+#include "sim/machine.h"
+#include "sim/machines.h"
+#include "tests/support/program_runner.h"
+
+using program_runner::BytesOf;
+using program_runner::StringOf;
+
+namespace {
+
+// `length` bytes that tell strings apart and show a shifted or overwritten byte.
+std::string Filler(size_t length, uint8_t seed) {
+  std::string bytes;
+  for (size_t i = 0; i < length; ++i) bytes += static_cast<char>((seed * 31 + i * 7 + (i >> 8)) & 0xFF);
+  return bytes;
+}
+
+// Runs `body` as a program's main flow on a fresh machine and checks that the
+// program ended normally.
+void InFreshProgram(const std::function<void()>& body, const std::string& tail = "") {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  machine.setCommandTail(tail);
+  hosted::Outcome outcome = program_runner::RunFlow(machine, body);
+  EXPECT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+// Lengths whose counted sizes (length plus 2) add up to exactly 32768.
+struct FillCase {
+  const char* name;
+  std::vector<uint16_t> lengths;
+};
+
+std::vector<uint16_t> Repeated(uint16_t length, size_t times) { return std::vector<uint16_t>(times, length); }
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class FullSpaceTable : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FullSpaceTable, StringsThatFillTheSpaceExactlyAllFitAtOnce) {
+  const FillCase& c = GetParam();
+  uint32_t counted = 0;
+  for (uint16_t length : c.lengths) counted += length + 2u;
+  ASSERT_EQ(counted, 32768u) << "the case itself is wrong";
+
+  std::vector<std::string> expected;
+  std::vector<std::string> got;
+  InFreshProgram([&] {
+    std::vector<String> strings;
+    strings.reserve(c.lengths.size());
+    for (size_t i = 0; i < c.lengths.size(); ++i) {
+      expected.push_back(Filler(c.lengths[i], static_cast<uint8_t>(i)));
+      strings.push_back(StringOf(expected.back()));
+    }
+    for (const String& s : strings) got.push_back(BytesOf(s));
+  });
+
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].size(), expected[i].size()) << "string " << i;
+    EXPECT_TRUE(got[i] == expected[i]) << "string " << i << " has other bytes";
+  }
+}
+
+const FillCase kFills[] = {
+    {"OneStringOfTheLargestLength", {32766}},
+    {"TwoHalves", {16382, 16382}},
+    {"EightEqualStrings", Repeated(4094, 8)},
+    {"ThousandTwentyFourSmallStrings", Repeated(30, 1024)},
+    {"MixedLengths", {20000, 10000, 2000, 500, 200, 50, 4}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fills, FullSpaceTable, testing::ValuesIn(kFills),
+                         [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+
+TEST(StringSpace, FreedSpaceIsReclaimedAndEverySurvivorKeepsItsBytes) {
+  std::vector<std::string> survivorsBefore;
+  std::vector<std::string> survivorsAfter;
+  std::string large;
+  std::string largeExpected = Filler(16382, 99);
+  InFreshProgram([&] {
+    std::vector<String> strings;
+    strings.reserve(8);
+    for (int i = 0; i < 8; ++i) strings.push_back(StringOf(Filler(4094, static_cast<uint8_t>(i))));
+    // Free every other one, the last kept: the free bytes lie in four holes of
+    // 4096 counted bytes, and no hole holds the large string.
+    for (int i = 0; i < 8; i += 2) strings[i] = String();
+    for (int i = 1; i < 8; i += 2) survivorsBefore.push_back(BytesOf(strings[i]));
+    String big = StringOf(largeExpected);
+    large = BytesOf(big);
+    for (int i = 1; i < 8; i += 2) survivorsAfter.push_back(BytesOf(strings[i]));
+  });
+
+  EXPECT_EQ(large.size(), 16382u) << "the large string did not fit after the holes were freed";
+  EXPECT_TRUE(large == largeExpected);
+  ASSERT_EQ(survivorsAfter.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(survivorsAfter[i] == Filler(4094, static_cast<uint8_t>(2 * i + 1))) << "survivor " << i;
+    EXPECT_TRUE(survivorsBefore[i] == survivorsAfter[i]) << "survivor " << i << " changed";
+  }
+}
+
+TEST(StringSpace, SpaceOfAFreedLastStringIsHandedOutAgain) {
+  std::vector<size_t> lengths;
+  InFreshProgram([&] {
+    String keep = StringOf(Filler(16382, 1));
+    for (int round = 0; round < 10; ++round) {
+      String temporary = StringOf(Filler(16382, static_cast<uint8_t>(round)));
+      lengths.push_back(temporary.length());
+    }
+    lengths.push_back(keep.length());
+  });
+  ASSERT_EQ(lengths.size(), 11u);
+  for (size_t length : lengths) EXPECT_EQ(length, 16382u);
+}
+
+TEST(StringSpace, IntermediateResultsOfTheServicesAreFreed) {
+  // Many rounds of service calls whose results die at once must not use up the space.
+  std::string last;
+  InFreshProgram([&] {
+    String text = StringOf(Filler(1000, 3) + "  ");
+    for (int round = 0; round < 200; ++round) {
+      String s = TrimLeft(TrimRight(UpperCase(MidText(text, 1, 32767))));
+      last = BytesOf(LeftText(s, 10));
+    }
+  });
+  std::string expected = Filler(1000, 3).substr(0, 10);
+  for (char& c : expected) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  // Leading blanks or NULs of the filler would be trimmed; the filler starts with none.
+  ASSERT_NE(expected[0], ' ');
+  ASSERT_NE(expected[0], '\0');
+  EXPECT_TRUE(last == expected);
+}
+
+TEST(StringSpace, AResultThatCannotFitIsTheEmptyStringAndTheOthersStayIntact) {
+  std::string bigBefore, bigAfter, smallAfter;
+  uint16_t upperLength = 1;
+  uint16_t midLength = 1;
+  uint16_t copyLength = 1;
+  InFreshProgram([&] {
+    String big = StringOf(Filler(30000, 5));
+    String small = StringOf(Filler(100, 6));
+    bigBefore = BytesOf(big);
+    String upper = UpperCase(big);          // needs 30000 more: cannot fit
+    upperLength = upper.length();
+    String mid = MidText(big, 2, 32767);    // needs 29999 more: cannot fit
+    midLength = mid.length();
+    String copy = big;                      // a copy cannot fit either
+    copyLength = copy.length();
+    bigAfter = BytesOf(big);
+    smallAfter = BytesOf(small);
+  });
+  EXPECT_EQ(upperLength, 0);
+  EXPECT_EQ(midLength, 0);
+  EXPECT_EQ(copyLength, 0);
+  EXPECT_TRUE(bigBefore == Filler(30000, 5));
+  EXPECT_TRUE(bigAfter == Filler(30000, 5));
+  EXPECT_TRUE(smallAfter == Filler(100, 6));
+}
+
+TEST(StringSpace, AStringLongerThanTheLargestLengthIsTheEmptyString) {
+  uint16_t length = 1;
+  uint16_t afterwards = 0;
+  InFreshProgram([&] {
+    std::string bytes = Filler(32767, 7);
+    String tooLong(reinterpret_cast<const uint8_t*>(bytes.data()), 32767);
+    length = tooLong.length();
+    // Nothing was taken for it: the largest string still fits.
+    String largest = StringOf(Filler(32766, 8));
+    afterwards = largest.length();
+  });
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(afterwards, 32766);
+}
+
+TEST(StringSpace, AFullSpaceStillGivesTheEmptyStringForEveryService) {
+  std::vector<uint16_t> lengths;
+  std::string kept;
+  InFreshProgram([&] {
+    String full = StringOf(Filler(32766, 9));
+    lengths.push_back(CommandTail().length());
+    lengths.push_back(TrimLeft(full).length());
+    lengths.push_back(TrimRight(full).length());
+    lengths.push_back(LeftText(full, 5).length());
+    lengths.push_back(TextOf("COM1 added").length());
+    kept = BytesOf(full);
+  }, " /1 /2 /3 /4");
+  // Only the largest string lives; every other non-empty result has no room.
+  ASSERT_EQ(lengths.size(), 5u);
+  EXPECT_EQ(lengths[0], 0);
+  EXPECT_EQ(lengths[1], 0);
+  EXPECT_EQ(lengths[2], 0);
+  EXPECT_EQ(lengths[3], 0);
+  EXPECT_EQ(lengths[4], 0);
+  EXPECT_TRUE(kept == Filler(32766, 9));
+}
+
+// --- Copy, move and assignment ----------------------------------------------------
+
+TEST(StringValue, StartsAsTheEmptyString) {
+  String s;
+  EXPECT_EQ(s.length(), 0);
+  EXPECT_EQ(BytesOf(s), "");
+}
+
+TEST(StringValue, ACopyHasTheSameBytesAndIsIndependent) {
+  std::string original, copy, copyAfterOriginalChanged;
+  InFreshProgram([&] {
+    String a = StringOf("RED 5");
+    String b = a;
+    a = StringOf("BLUE");
+    original = BytesOf(a);
+    copy = BytesOf(b);
+    String c;
+    c = b;
+    b = String();
+    copyAfterOriginalChanged = BytesOf(c);
+  });
+  EXPECT_EQ(original, "BLUE");
+  EXPECT_EQ(copy, "RED 5");
+  EXPECT_EQ(copyAfterOriginalChanged, "RED 5");
+}
+
+TEST(StringValue, AMoveCarriesTheBytesAndEmptiesTheSource) {
+  std::string moved, movedAssigned, afterMore;
+  uint16_t sourceLength = 1, assignedSourceLength = 1;
+  InFreshProgram([&] {
+    String a = StringOf("/R1 /2");
+    String b = std::move(a);
+    sourceLength = a.length();
+    moved = BytesOf(b);
+    String c = StringOf("old");
+    c = std::move(b);
+    assignedSourceLength = b.length();
+    movedAssigned = BytesOf(c);
+    // The moved string still takes part in compaction.
+    String filler1 = StringOf(Filler(16000, 1));
+    filler1 = String();
+    String filler2 = StringOf(Filler(32000, 2));
+    afterMore = BytesOf(c);
+    EXPECT_EQ(filler2.length(), 32000);
+  });
+  EXPECT_EQ(sourceLength, 0);
+  EXPECT_EQ(moved, "/R1 /2");
+  EXPECT_EQ(assignedSourceLength, 0);
+  EXPECT_EQ(movedAssigned, "/R1 /2");
+  EXPECT_EQ(afterMore, "/R1 /2");
+}
+
+TEST(StringValue, AssignmentToItselfKeepsTheBytes) {
+  std::string copied, moved;
+  InFreshProgram([&] {
+    String a = StringOf("COM3 added");
+    String& alias = a;
+    a = alias;
+    copied = BytesOf(a);
+    a = std::move(alias);
+    moved = BytesOf(a);
+  });
+  EXPECT_EQ(copied, "COM3 added");
+  EXPECT_EQ(moved, "COM3 added");
+}
+
+TEST(StringValue, AssigningTheEmptyStringEmptiesTheVariableAndFreesItsBytes) {
+  uint16_t length = 1;
+  uint16_t largest = 0;
+  InFreshProgram([&] {
+    String a = StringOf(Filler(20000, 4));
+    a = String();
+    length = a.length();
+    String b = StringOf(Filler(32766, 5));
+    largest = b.length();
+  });
+  EXPECT_EQ(length, 0);
+  EXPECT_EQ(largest, 32766);
+}
+
+TEST(StringValue, SurvivesCompactionAfterMovesInAGrowingTable) {
+  // A vector that grows moves its strings; compaction must still find them all.
+  std::vector<std::string> got;
+  InFreshProgram([&] {
+    std::vector<String> strings;
+    for (int i = 0; i < 40; ++i) strings.push_back(StringOf(Filler(700, static_cast<uint8_t>(i))));
+    for (int i = 0; i < 40; i += 3) strings[i] = String();
+    String big = StringOf(Filler(8000, 200));
+    got.push_back(BytesOf(big));
+    for (const String& s : strings) got.push_back(BytesOf(s));
+  });
+  ASSERT_EQ(got.size(), 41u);
+  EXPECT_TRUE(got[0] == Filler(8000, 200));
+  for (int i = 0; i < 40; ++i) {
+    std::string expected = i % 3 == 0 ? std::string() : Filler(700, static_cast<uint8_t>(i));
+    EXPECT_TRUE(got[i + 1] == expected) << "string " << i;
+  }
+}
+
+}  // namespace

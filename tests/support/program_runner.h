@@ -1,0 +1,116 @@
+// Runs a test's own main flow, or VESTRA, as a program on a simulated PC, and
+// reads back what the machine recorded. A flow body may capture the test's
+// locals by reference; it runs between StartProgram and EndProgram, so the
+// run-time services behave as they do inside a real program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/hosted.h"
+#include "runtime/process.h"
+#include "runtime/text.h"
+#include "sim/machine.h"
+#include "sim/record.h"
+#include "vestra/port_table.h"
+
+namespace program_runner {
+
+inline std::function<void()> flowBody;
+
+inline void RunFlowBody() {
+  if (flowBody) flowBody();
+}
+
+// Starts a program on `machine` whose main flow is `body`; the program ends
+// when `body` calls EndProgram or returns.
+inline hosted::Outcome RunFlow(sim::Machine& machine, std::function<void()> body,
+                               uint16_t residentParagraphs = 0x0A00) {
+  flowBody = std::move(body);
+  hosted::Outcome outcome =
+      hosted::RunProgram(machine, [] { StartProgram(RunFlowBody); }, residentParagraphs);
+  flowBody = nullptr;
+  return outcome;
+}
+
+// Stores `tail` in the program segment prefix and runs VESTRA.
+inline hosted::Outcome RunVestra(sim::Machine& machine, const std::string& tail) {
+  machine.setCommandTail(tail);
+  return hosted::RunProgram(machine, [] { StartProgram(PortTableMain); });
+}
+
+// A host copy of a string value's bytes, taken at once (the bytes of a String
+// may move when the next one is made).
+inline std::string BytesOf(const String& s) {
+  return std::string(reinterpret_cast<const char*>(s.bytes()), s.length());
+}
+
+inline String StringOf(const std::string& text) {
+  return String(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+}
+
+// The service calls on `vector` with function `ah`, in order.
+inline std::vector<sim::Event> Calls(const sim::Machine& machine, uint8_t vector, uint8_t ah) {
+  std::vector<sim::Event> calls;
+  for (const sim::Event& event : machine.record().events()) {
+    if (event.kind == sim::Event::Kind::Interrupt && event.vector == vector && event.in.ah() == ah) {
+      calls.push_back(event);
+    }
+  }
+  return calls;
+}
+
+// Every service call, in order.
+inline std::vector<sim::Event> AllCalls(const sim::Machine& machine) {
+  return machine.record().only(sim::Event::Kind::Interrupt);
+}
+
+// The bytes of each write to standard output, attempted or accepted, in order.
+inline std::vector<std::string> OutputWrites(const sim::Machine& machine) {
+  std::vector<std::string> writes;
+  for (const sim::Event& event : machine.record().only(sim::Event::Kind::StandardOutput)) {
+    writes.push_back(event.bytes);
+  }
+  return writes;
+}
+
+// The bytes of standard output for `lines`, each ended by CR LF.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+// Splits standard output at CR LF; the bytes after the last line end, if any,
+// form a last element.
+inline std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// Linear addresses that tests read back directly.
+constexpr uint32_t ProgramSegmentPrefix = 0x8000;  // segment 0800h, every named machine
+constexpr uint32_t CommandTailLength = ProgramSegmentPrefix + 0x80;
+constexpr uint32_t CommandTailBytes = ProgramSegmentPrefix + 0x81;
+constexpr uint32_t SerialPortTable = 0x400;
+constexpr uint32_t EquipmentWord = 0x410;
+constexpr uint32_t CursorOfPage0 = 0x450;  // column, then row; a word per page
+constexpr uint32_t DisplayedPage = 0x462;
+constexpr uint32_t RowsLessOne = 0x484;
+constexpr uint32_t ColourPage0 = 0xB8000;
+constexpr uint32_t MonochromePage0 = 0xB0000;
+
+}  // namespace program_runner
