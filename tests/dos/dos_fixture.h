@@ -1,0 +1,44 @@
+// Runs one case twice on identical fresh machines: the DOS executable on the
+// emulated CPU, and the same program code compiled natively. What the two
+// runs did is then compared event by event.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "emulator/runner.h"
+#include "sim/configuration.h"
+#include "sim/machine.h"
+
+namespace dostest {
+
+enum class Program { Tinct, Vestra };
+
+std::string ExecutablePath(Program program);
+std::vector<uint8_t> Executable(Program program);
+void (*NativeEntry(Program program))();
+
+struct Case {
+  const char* name;
+  Program program;
+  sim::MachineConfig (*machine)();
+  std::string tail;
+  std::function<void(sim::Machine&)> prepare = {};  // keys, redirections
+};
+
+inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// The fields of the MZ header, read straight from the file.
+struct HeaderFields {
+  uint16_t lastPageBytes, pages, relocations, headerParagraphs, minimumAllocation, stackSegment, stackPointer;
+};
+HeaderFields ReadHeader(const std::vector<uint8_t>& exe);
+
+// Checks that two runs agree on everything the machines saw.
+void ExpectSameRun(sim::Machine& emulated, sim::Machine& native);
+
+}  // namespace dostest
