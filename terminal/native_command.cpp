@@ -1,12 +1,22 @@
 #include "terminal/native_command.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <memory>
 
 #include "platform/sim/hosted.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "terminal/display.h"
+#include "terminal/front_end.h"
+#include "terminal/keyboard.h"
+#include "terminal/terminal_modes.h"
+#include "terminal/tick_clock.h"
 
 namespace terminal {
 
@@ -19,31 +29,56 @@ std::string CommandTailFromArguments(const std::vector<std::string>& arguments) 
 
 namespace {
 
-void writeAll(const char* data, size_t length) {
+// What a file, pipe or terminal does not take is lost, as DOS loses what a
+// full disk does not take.
+void writeStandardOutput(const char* data, size_t length) {
   while (length > 0) {
     ssize_t written = ::write(STDOUT_FILENO, data, length);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return;
     data += written;
     length -= static_cast<size_t>(written);
   }
 }
 
-int readKey() {
-  unsigned char byte;
-  ssize_t got = ::read(STDIN_FILENO, &byte, 1);
-  return got == 1 ? byte : sim::StandardInput::EndOfInput;
+bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
+
+// Raw keys only for a terminal this process has in the foreground: a
+// background job would be stopped for touching its modes.
+bool takeKeysRaw() {
+  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() && EnterRawKeys(STDIN_FILENO);
 }
 
 }  // namespace
 
 int RunNativeCommand(int argc, char** argv, void (*entry)()) {
+  // A closed pipe is a refused write, not the end of the command.
+  signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setCommandTail(CommandTailFromArguments(arguments));
-  machine.standardOutput().redirect();
-  machine.standardOutput().connect(writeAll);
-  machine.standardInput().connect(readKey);
-  hosted::Outcome outcome = hosted::RunProgram(machine, entry);
+  if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
+
+  std::unique_ptr<ControllingTerminal> terminal;
+  if (int fd = ControllingTerminal::Open(); fd >= 0) terminal = std::make_unique<ControllingTerminal>(fd);
+  bool outputIsTerminal = terminal && terminal->isSameTerminal(STDOUT_FILENO);
+
+  RestoreOnSignals();
+  bool keysFromTerminal = takeKeysRaw();
+  Keyboard keyboard(STDIN_FILENO, keysFromTerminal);
+  machine.standardInput().connect([&keyboard] { return keyboard.next(); });
+
+  SystemTime time;
+  FrontEnd frontEnd(machine, terminal.get(), outputIsTerminal, time, writeStandardOutput);
+  hosted::Outcome outcome;
+  try {
+    outcome = hosted::RunProgram(machine, entry);
+  } catch (const std::exception& failure) {
+    RestoreTerminal();
+    std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
+    return 255;
+  }
+  RestoreTerminal();
   if (!outcome.ended) {
     std::fprintf(stderr, "%s: the program did not end through DOS\n", argv[0]);
     return 255;

@@ -1,0 +1,56 @@
+#include "terminal/display.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "terminal/terminal_modes.h"
+
+namespace terminal {
+
+int ControllingTerminal::Open() {
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fd <= STDERR_FILENO) {
+    // Standard output (or input) was closed and would now name the terminal;
+    // keep that number free so a closed handle stays closed.
+    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    fd = moved;
+  }
+  return fd;
+}
+
+ControllingTerminal::~ControllingTerminal() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool ControllingTerminal::isSameTerminal(int otherFd) const {
+  struct stat ours, theirs;
+  if (!isatty(otherFd) || fstat(fd_, &ours) != 0 || fstat(otherFd, &theirs) != 0) return false;
+  return ours.st_rdev == theirs.st_rdev;
+}
+
+void ControllingTerminal::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // a terminal gone away takes nothing more
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+TerminalSize ControllingTerminal::size() {
+  winsize window{};
+  if (ioctl(fd_, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
+    return TerminalSize{};
+  }
+  return TerminalSize{window.ws_row, window.ws_col};
+}
+
+void ControllingTerminal::claim() { SetScreenTerminal(fd_); }
+
+}  // namespace terminal

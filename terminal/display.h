@@ -1,0 +1,43 @@
+// The terminal that a native command's screen and bell appear on.
+#pragma once
+
+#include <string_view>
+
+#include "terminal/screen_mirror.h"
+
+namespace terminal {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Escape sequences, text and bells, in order.
+  virtual void send(std::string_view bytes) = 0;
+  virtual TerminalSize size() = 0;
+  // The screen starts drawing on the terminal and owns its picture from now on.
+  virtual void claim() {}
+};
+
+// The controlling terminal of the process, opened on its own descriptor.
+class ControllingTerminal : public Display {
+ public:
+  // The controlling terminal, or -1 when the process has none.
+  static int Open();
+
+  explicit ControllingTerminal(int fd) : fd_(fd) {}
+  ~ControllingTerminal() override;
+  ControllingTerminal(const ControllingTerminal&) = delete;
+  ControllingTerminal& operator=(const ControllingTerminal&) = delete;
+
+  int fd() const { return fd_; }
+  // Whether `otherFd` is this same terminal (standard output, say).
+  bool isSameTerminal(int otherFd) const;
+
+  void send(std::string_view bytes) override;
+  TerminalSize size() override;
+  void claim() override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace terminal

@@ -1,0 +1,105 @@
+#include "terminal/front_end.h"
+
+#include "platform/pc.h"
+#include "terminal/terminal_modes.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr char Bell[] = "\a";
+constexpr char NormalColours[] = "\x1b[0m";
+constexpr uint16_t BlankCell = ' ' | ScreenMirror::BlankAttribute << 8;
+
+}  // namespace
+
+FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, TimeSource& time,
+                   OutputSink output)
+    : machine_(machine), screen_(screen), outputIsScreen_(outputIsScreen && screen), clock_(time),
+      output_(std::move(output)) {
+  machine_.useSimulatedTime(false);
+  machine_.setTicks(TicksAfterMidnight(time.microsecondsAfterMidnight()));
+  // The simulated console draws nothing until the screen is taken over:
+  // until then its picture is not the terminal's.
+  machine_.standardOutput().redirect();
+  machine_.standardOutput().connect([this](const char* data, size_t length) {
+    if (!(outputIsScreen_ && ownsScreen_)) output_(data, length);
+  });
+  machine_.setObserver(this);
+}
+
+FrontEnd::~FrontEnd() { machine_.setObserver(nullptr); }
+
+bool FrontEnd::pageIsBlank() const {
+  uint32_t start = machine_.pageAddress(0);
+  uint32_t cells = static_cast<uint32_t>(machine_.rows()) * machine_.columns();
+  for (uint32_t cell = 0; cell < cells; ++cell) {
+    if (machine_.peekWord(start + 2 * cell) != BlankCell) return false;
+  }
+  return true;
+}
+
+bool FrontEnd::screenUntouched() const {
+  return machine_.cursorRow(0) == 0 && machine_.cursorColumn(0) == 0 && pageIsBlank();
+}
+
+void FrontEnd::takeOverScreen() {
+  ownsScreen_ = true;
+  screen_->claim();
+  if (outputIsScreen_) machine_.standardOutput().toConsole();
+}
+
+void FrontEnd::show() {
+  if (!screen_) return;
+  if (!ownsScreen_) {
+    if (screenUntouched()) return;
+    takeOverScreen();
+  }
+  if (TakeRedrawRequest()) mirror_.forget();
+  uint8_t rows = machine_.rows();
+  uint8_t columns = machine_.columns();
+  TextPage page{machine_.memory() + machine_.pageAddress(0), rows, columns, machine_.cursorRow(0),
+                machine_.cursorColumn(0)};
+  std::string changes = mirror_.update(page, screen_->size());
+  if (!changes.empty()) screen_->send(changes);
+}
+
+void FrontEnd::trimRecord() {
+  if (machine_.record().events().size() > RecordLimit) machine_.record().clear();
+}
+
+void FrontEnd::beforeBell(sim::Machine&) {
+  show();
+  trimRecord();
+  if (screen_) screen_->send(Bell);
+}
+
+void FrontEnd::beforeTickRead(sim::Machine&) {
+  show();
+  trimRecord();
+  uint32_t ticks = clock_.read();
+  machine_.setTicks(ticks);
+  if (clock_.passedMidnight()) {
+    machine_.poke(sim::Machine::linear(pc::BiosDataSegment, pc::TimerOverflow), 1);
+  }
+}
+
+void FrontEnd::beforeKeyPoll(sim::Machine&) {
+  show();
+  trimRecord();
+}
+
+void FrontEnd::afterScreenCleared(sim::Machine&) {
+  if (!screen_) return;
+  if (!ownsScreen_) takeOverScreen();
+  // A screen blanked whole is a cleared terminal, not 2,000 blanks drawn.
+  if (pageIsBlank()) mirror_.forget();
+  show();
+}
+
+void FrontEnd::atEnd(sim::Machine&) {
+  show();
+  if (screen_ && ownsScreen_) screen_->send(NormalColours);
+}
+
+}  // namespace terminal

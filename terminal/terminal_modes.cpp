@@ -1,0 +1,151 @@
+#include "terminal/terminal_modes.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <initializer_list>
+
+namespace terminal {
+
+namespace {
+
+// Read by the signal handlers, so plain data, set before the handlers can run.
+struct SavedState {
+  int inputFd = -1;
+  bool inputSaved = false;
+  termios original{};
+  termios raw{};
+  int screenFd = -1;
+};
+SavedState saved;
+volatile sig_atomic_t redrawRequested = 0;
+
+constexpr char ScreenReset[] = "\x1b[0m\x1b[?25h";
+
+// Only async-signal-safe calls from here on.
+void restoreModes() {
+  if (saved.inputSaved) tcsetattr(saved.inputFd, TCSANOW, &saved.original);
+  if (saved.screenFd >= 0) {
+    ssize_t ignored = write(saved.screenFd, ScreenReset, sizeof ScreenReset - 1);
+    (void)ignored;
+  }
+}
+
+void onEndingSignal(int signal) {
+  int savedErrno = errno;
+  restoreModes();
+  // End the way the signal would have ended the process, so the shell sees it.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  errno = savedErrno;
+}
+
+void onStop(int) {
+  int savedErrno = errno;
+  restoreModes();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(SIGTSTP);
+  // Continued: the keys go raw again, and the screen is drawn afresh, since
+  // whatever ran meanwhile drew over it.
+  sigprocmask(SIG_BLOCK, &only, nullptr);
+  action.sa_handler = onStop;
+  sigaction(SIGTSTP, &action, nullptr);
+  if (saved.inputSaved) tcsetattr(saved.inputFd, TCSANOW, &saved.raw);
+  redrawRequested = 1;
+  errno = savedErrno;
+}
+
+void onResize(int) { redrawRequested = 1; }
+
+void install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Keep the keyboard signals out while a handler restores the terminal.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGQUIT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
+}
+
+void blockEndingSignals(bool block) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&set, signal);
+  sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+void RestoreOnSignals() {
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    sigaction(signal, nullptr, &old);
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+    if (old.sa_handler == SIG_IGN) continue;
+    install(signal, onEndingSignal);
+  }
+  struct sigaction old {};
+  sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler != SIG_IGN) install(SIGTSTP, onStop);
+  install(SIGWINCH, onResize);
+}
+
+bool EnterRawKeys(int inputFd) {
+  termios original;
+  if (tcgetattr(inputFd, &original) != 0) return false;
+  termios raw = original;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  blockEndingSignals(true);
+  saved.inputFd = inputFd;
+  saved.original = original;
+  saved.raw = raw;
+  saved.inputSaved = true;
+  tcsetattr(inputFd, TCSANOW, &raw);
+  blockEndingSignals(false);
+  return true;
+}
+
+void SetScreenTerminal(int terminalFd) {
+  blockEndingSignals(true);
+  saved.screenFd = terminalFd;
+  blockEndingSignals(false);
+}
+
+void RestoreTerminal() {
+  blockEndingSignals(true);
+  restoreModes();
+  saved.inputSaved = false;
+  saved.screenFd = -1;
+  blockEndingSignals(false);
+}
+
+bool TakeRedrawRequest() {
+  if (!redrawRequested) return false;
+  redrawRequested = 0;
+  return true;
+}
+
+}  // namespace terminal
