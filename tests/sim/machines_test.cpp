@@ -1,0 +1,384 @@
+// The named machines answer as their hardware and BIOS do; simulated time.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/machine.h"
+#include "sim/machines.h"
+
+namespace {
+
+using sim::Event;
+using sim::Machine;
+using sim::Registers;
+
+constexpr uint64_t ClocksPerSecond = 1193182;
+
+struct MachineCase {
+  const char* name;
+  sim::MachineConfig (*machine)();
+  uint16_t crtControllerPort;
+  uint8_t mode;
+  bool displayCombination;
+  uint8_t displayCode;
+  bool egaInformation;
+  uint8_t egaMonochrome;  // BH
+  uint8_t switches;       // CL
+  bool keepsRowCount;
+};
+
+void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
+
+const MachineCase Machines[] = {
+    {"MonochromeDisplayAdapter", sim::machines::MonochromeDisplayAdapter, 0x3B4, 7, false, 0, false, 0, 0, false},
+    {"HerculesCard", sim::machines::HerculesCard, 0x3B4, 7, false, 0, false, 0, 0, false},
+    {"ColourGraphicsAdapter", sim::machines::ColourGraphicsAdapter, 0x3D4, 3, false, 0, false, 0, 0, false},
+    {"ColourGraphicsAdapterWithDisplayCombination", sim::machines::ColourGraphicsAdapterWithDisplayCombination, 0x3D4,
+     3, true, 0x02, false, 0, 0, false},
+    {"EgaColour", [] { return sim::machines::EgaColour(0x09); }, 0x3D4, 3, false, 0, true, 0, 0x09, true},
+    {"EgaColourSwitches6", [] { return sim::machines::EgaColour(0x06); }, 0x3D4, 3, false, 0, true, 0, 0x06, true},
+    {"EgaMonochrome", [] { return sim::machines::EgaMonochrome(0x0B); }, 0x3B4, 7, false, 0, true, 1, 0x0B, true},
+    {"VgaAnalogColour", sim::machines::VgaAnalogColour, 0x3D4, 3, true, 0x08, true, 0, 0x09, true},
+    {"VgaAnalogColourAtMonochromePort", sim::machines::VgaAnalogColourAtMonochromePort, 0x3B4, 7, true, 0x08, true, 1,
+     0x09, true},
+    {"VgaAnalogMonochrome", sim::machines::VgaAnalogMonochrome, 0x3B4, 7, true, 0x07, true, 1, 0x09, true},
+    {"VgaAnalogMonochromeAtColourPort", sim::machines::VgaAnalogMonochromeAtColourPort, 0x3D4, 3, true, 0x07, true, 0,
+     0x09, true},
+    {"McgaAnalogMonochrome", sim::machines::McgaAnalogMonochrome, 0x3D4, 3, true, 0x0B, false, 0, 0, true},
+    {"McgaAnalogColour", sim::machines::McgaAnalogColour, 0x3D4, 3, true, 0x0C, false, 0, 0, true},
+};
+
+Registers Filled() {
+  Registers r;
+  r.ax = 0;
+  r.bx = 0x5A5A;
+  r.cx = 0xBEEF;
+  r.dx = 0x4321;
+  r.si = 0x1111;
+  r.di = 0x2222;
+  r.ds = 0x3333;
+  r.es = 0x4444;
+  r.flags = 0x0202;
+  return r;
+}
+
+void ExpectSame(const Registers& a, const Registers& b) {
+  EXPECT_EQ(a.ax, b.ax);
+  EXPECT_EQ(a.bx, b.bx);
+  EXPECT_EQ(a.cx, b.cx);
+  EXPECT_EQ(a.dx, b.dx);
+  EXPECT_EQ(a.si, b.si);
+  EXPECT_EQ(a.di, b.di);
+  EXPECT_EQ(a.ds, b.ds);
+  EXPECT_EQ(a.es, b.es);
+  EXPECT_EQ(a.flags, b.flags);
+}
+
+class NamedMachine : public ::testing::TestWithParam<MachineCase> {};
+
+TEST_P(NamedMachine, AnswersTheDisplayCombinationServiceAsItsBiosDoes) {
+  const MachineCase& c = GetParam();
+  Machine machine(c.machine());
+  Registers in = Filled();
+  in.ax = 0x1A00;
+  Registers r = in;
+  machine.interrupt(0x10, r);
+  if (c.displayCombination) {
+    EXPECT_EQ(r.al(), 0x1A);
+    EXPECT_EQ(r.bl(), c.displayCode);
+    EXPECT_EQ(r.bh(), 0x00);  // no alternate display
+    EXPECT_EQ(r.cx, in.cx);
+    EXPECT_EQ(r.dx, in.dx);
+  } else {
+    ExpectSame(r, in);
+  }
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+TEST_P(NamedMachine, AnswersTheEgaInformationServiceAsItsBiosDoes) {
+  const MachineCase& c = GetParam();
+  Machine machine(c.machine());
+  Registers in = Filled();
+  in.ax = 0x1200;
+  in.bx = 0x7710;
+  Registers r = in;
+  machine.interrupt(0x10, r);
+  if (c.egaInformation) {
+    EXPECT_EQ(r.bh(), c.egaMonochrome);
+    EXPECT_EQ(r.bl(), 0x03);  // 256 KB
+    EXPECT_EQ(r.ch(), 0x00);
+    EXPECT_EQ(r.cl(), c.switches);
+    EXPECT_EQ(r.dx, in.dx);
+  } else {
+    ExpectSame(r, in);
+  }
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+TEST_P(NamedMachine, SeedsTheBiosDataAreaForItsTextMode) {
+  const MachineCase& c = GetParam();
+  Machine machine(c.machine());
+  EXPECT_EQ(machine.peekWord(0x463), c.crtControllerPort);
+  EXPECT_EQ(machine.peek(0x449), c.mode);
+  EXPECT_EQ(machine.peekWord(0x44A), 80);
+  EXPECT_EQ(machine.peek(0x462), 0);
+  EXPECT_EQ(machine.peekWord(0x450), 0);  // cursor of page 0 at the top left
+  // Initial video in bits 4 and 5 of the equipment word: 11b monochrome, 10b colour 80 columns.
+  EXPECT_EQ((machine.peekWord(0x410) >> 4) & 3, c.crtControllerPort == 0x3B4 ? 3 : 2);
+  // Two serial ports in bits 9 to 11, and the table at 0040:0000.
+  EXPECT_EQ((machine.peekWord(0x410) >> 9) & 7, 2);
+  EXPECT_EQ(machine.peekWord(0x400), 0x03F8);
+  EXPECT_EQ(machine.peekWord(0x402), 0x02F8);
+  EXPECT_EQ(machine.peekWord(0x404), 0);
+  EXPECT_EQ(machine.peekWord(0x406), 0);
+  if (c.keepsRowCount) {
+    EXPECT_EQ(machine.peek(0x484), 24);
+  }
+  // The screen of page 0 is blank, light grey on black.
+  uint32_t page0 = c.mode == 7 ? 0xB0000 : 0xB8000;
+  for (uint32_t offset = 0; offset < 4000; offset += 2) {
+    ASSERT_EQ(machine.peekWord(page0 + offset), 0x0720) << offset;
+  }
+}
+
+TEST_P(NamedMachine, AnswersTheVideoModeService) {
+  const MachineCase& c = GetParam();
+  Machine machine(c.machine());
+  Registers r = Filled();
+  r.ax = 0x0F00;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(r.ah(), 80);
+  EXPECT_EQ(r.al(), c.mode);
+  EXPECT_EQ(r.bh(), 0);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+TEST_P(NamedMachine, ReadsFFhFromPortsNoDeviceAnswers) {
+  const MachineCase& c = GetParam();
+  Machine machine(c.machine());
+  // The status port of the other kind of adapter is not there.
+  uint16_t missingStatus = c.crtControllerPort == 0x3B4 ? 0x3DA : 0x3BA;
+  for (uint16_t port : {missingStatus, uint16_t{0x0100}, uint16_t{0x0201}, uint16_t{0x0300}}) {
+    EXPECT_EQ(machine.inPort(port), 0xFF) << std::hex << port;
+  }
+  std::vector<Event> reads = machine.record().only(Event::Kind::PortRead);
+  ASSERT_EQ(reads.size(), 4u);
+  EXPECT_EQ(reads[0].port, missingStatus);
+  EXPECT_EQ(reads[0].value, 0xFF);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, NamedMachine, ::testing::ValuesIn(Machines),
+                         [](const ::testing::TestParamInfo<MachineCase>& info) { return info.param.name; });
+
+TEST(NamedMachineServices, OtherAlternateFunctionsAndDisplayCombinationCallsAreNotServed) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  Registers r = Filled();
+  r.ax = 0x1A01;  // set display combination: not a service the programs use
+  Registers in = r;
+  machine.interrupt(0x10, r);
+  ExpectSame(r, in);
+  EXPECT_EQ(machine.unexpectedCalls(), 1u);
+}
+
+TEST(AnUnknownInterrupt, IsRecordedAsUnexpectedAndLeavesTheRegisters) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  Registers r = Filled();
+  r.ax = 0x0100;
+  Registers in = r;
+  machine.interrupt(0x16, r);
+  ExpectSame(r, in);
+  ASSERT_EQ(machine.unexpectedCalls(), 1u);
+  EXPECT_EQ(machine.record().only(Event::Kind::Unexpected)[0].vector, 0x16);
+}
+
+// --- Status ports -----------------------------------------------------------
+
+// Bit 7 of 3BAh read once every `step` clocks for `reads` reads.
+std::vector<uint8_t> SampleBit7(Machine& machine, size_t reads, uint64_t step) {
+  std::vector<uint8_t> bits;
+  for (size_t i = 0; i < reads; ++i) {
+    bits.push_back(machine.inPort(0x3BA) & 0x80);
+    machine.elapse(step);
+  }
+  return bits;
+}
+
+TEST(AHerculesCard, PulsesBit7Of3BAhAbout50TimesASecond) {
+  Machine machine(sim::machines::HerculesCard());
+  // One read every 1,000 clocks (plus the read's own clock) over a second.
+  std::vector<uint8_t> bits = SampleBit7(machine, ClocksPerSecond / 1001, 1000);
+  size_t pulses = 0;
+  for (size_t i = 1; i < bits.size(); ++i) pulses += bits[i - 1] != 0 && bits[i] == 0;
+  EXPECT_GE(pulses, 45u);
+  EXPECT_LE(pulses, 60u);
+}
+
+TEST(AMonochromeDisplayAdapter, NeverChangesBit7Of3BAh) {
+  Machine machine(sim::machines::MonochromeDisplayAdapter());
+  std::vector<uint8_t> bits = SampleBit7(machine, 50000, 7);
+  for (size_t i = 0; i < bits.size(); ++i) ASSERT_EQ(bits[i], bits[0]) << "read " << i;
+  EXPECT_EQ(machine.inPort(0x3DA), 0xFF);
+}
+
+TEST(AColourGraphicsAdapter, AlternatesBit0Of3DAhAndHoldsItThroughVerticalBlank) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  // One frame of reads, one clock apart.
+  size_t changes = 0, longestRunOfOnes = 0, run = 0;
+  uint8_t previous = machine.inPort(0x3DA) & 1;
+  for (int i = 0; i < 262 * 76; ++i) {
+    uint8_t bit = machine.inPort(0x3DA) & 1;
+    changes += bit != previous;
+    run = bit ? run + 1 : 0;
+    if (run > longestRunOfOnes) longestRunOfOnes = run;
+    previous = bit;
+  }
+  // Drawn lines leave a short retrace each; the vertical blank is one long one.
+  EXPECT_GE(changes, 300u);
+  EXPECT_GT(longestRunOfOnes, 1000u);
+  EXPECT_EQ(machine.inPort(0x3BA), 0xFF);
+}
+
+TEST(AColourGraphicsAdapterWithAFault, ReadsItsStuckStatusBit) {
+  for (auto [signal, level] : {std::pair{sim::StatusSignal::StuckLow, 0}, std::pair{sim::StatusSignal::StuckHigh, 1}}) {
+    sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();
+    config.video.retraceSignal = signal;
+    Machine machine(config);
+    for (int i = 0; i < 20000; ++i) ASSERT_EQ(machine.inPort(0x3DA) & 1, level) << "read " << i;
+  }
+}
+
+// --- Time -------------------------------------------------------------------
+
+TEST(SimulatedTime, AdvancesTheTickCountAbout18Point2TimesASecond) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  uint32_t start = machine.ticks();
+  EXPECT_EQ(start, 0x000C0000u);
+  machine.elapse(ClocksPerSecond);
+  EXPECT_EQ(machine.peekDword(0x46C) - start, 18u);
+  machine.elapse(9 * ClocksPerSecond);
+  EXPECT_EQ(machine.peekDword(0x46C) - start, 182u);
+  machine.elapse(3590 * ClocksPerSecond);
+  EXPECT_EQ(machine.peekDword(0x46C) - start, 65543u);  // one hour
+}
+
+TEST(SimulatedTime, TicksEvery65536Clocks) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  uint32_t start = machine.ticks();
+  machine.elapse(65535);
+  EXPECT_EQ(machine.peekDword(0x46C), start);
+  machine.elapse(1);
+  EXPECT_EQ(machine.peekDword(0x46C), start + 1);
+}
+
+TEST(SimulatedTime, WrapsAtMidnightAndSetsTheMidnightFlag) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  machine.setTicks(0x1800AE);
+  machine.elapse(Machine::ClocksPerTick);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1800AFu);
+  EXPECT_EQ(machine.peek(0x470), 0);
+  machine.elapse(Machine::ClocksPerTick);
+  EXPECT_EQ(machine.peekDword(0x46C), 0u);
+  EXPECT_EQ(machine.peek(0x470), 1);
+  machine.elapse(Machine::ClocksPerTick);
+  EXPECT_EQ(machine.peekDword(0x46C), 1u);
+}
+
+TEST(SimulatedTime, ComesBackToMidnightAfterADay) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  machine.setTicks(0);
+  machine.elapse(uint64_t{0x1800B0} * Machine::ClocksPerTick);
+  EXPECT_EQ(machine.peekDword(0x46C), 0u);
+  EXPECT_EQ(machine.peek(0x470), 1);
+}
+
+TEST(SimulatedTime, PassesForTickReadsPortReadsAndServiceCallsOnly) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  uint64_t start = machine.clock();
+  machine.read(0x40, 0x10);
+  machine.read(0xB800, 0);
+  EXPECT_EQ(machine.clock(), start);
+  machine.read(0x40, 0x6C);
+  EXPECT_EQ(machine.clock(), start + Machine::TickReadCost);
+  machine.read(0x00, 0x46F);  // the same count seen from segment 0
+  EXPECT_EQ(machine.clock(), start + 2 * Machine::TickReadCost);
+  machine.inPort(0x3DA);
+  EXPECT_EQ(machine.clock(), start + 2 * Machine::TickReadCost + Machine::PortReadCost);
+  Registers r = Filled();
+  r.ax = 0x0F00;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(machine.clock(), start + 2 * Machine::TickReadCost + Machine::PortReadCost + Machine::InterruptCost);
+}
+
+// --- The record ---------------------------------------------------------------
+
+TEST(TheRecord, HoldsEachBellWithItsTickAndTheBellMovesNothing) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  machine.setTicks(0x1234);
+  machine.pokeWord(0x450, 0x0305);
+  Registers r = Filled();
+  r.ax = 0x0E07;
+  r.bx = 0;
+  machine.interrupt(0x10, r);
+  std::vector<Event> bells = machine.record().only(Event::Kind::Bell);
+  ASSERT_EQ(bells.size(), 1u);
+  EXPECT_EQ(bells[0].tick, 0x1234u);
+  EXPECT_EQ(machine.peekWord(0x450), 0x0305);
+  for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.peekWord(0xB8000 + offset), 0x0720);
+}
+
+TEST(TheRecord, HoldsTheInterruptFlagAtEachVideoWrite) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.write(0xB800, 0, 'a');
+  machine.setInterruptFlag(false);
+  machine.writeWord(0xB800, 2, 0x0762);
+  machine.setInterruptFlag(true);
+  std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
+  ASSERT_EQ(writes.size(), 3u);
+  EXPECT_TRUE(writes[0].interruptsEnabled);
+  EXPECT_FALSE(writes[1].interruptsEnabled);
+  EXPECT_FALSE(writes[2].interruptsEnabled);
+  EXPECT_EQ(writes[1].address, 0xB8002u);
+  EXPECT_EQ(writes[1].value, 0x62);
+  EXPECT_EQ(writes[2].address, 0xB8003u);
+  EXPECT_EQ(writes[2].value, 0x07);
+  EXPECT_EQ(machine.peekWord(0xB8002), 0x0762);
+  EXPECT_EQ(machine.record().count(Event::Kind::InterruptFlag), 2u);
+}
+
+TEST(TheRecord, HoldsPortReadsInOrderWithTheirValues) {
+  Machine machine(sim::machines::HerculesCard());
+  machine.inPort(0x3BA);
+  machine.inPort(0x201);
+  std::vector<Event> reads = machine.record().only(Event::Kind::PortRead);
+  ASSERT_EQ(reads.size(), 2u);
+  EXPECT_EQ(reads[0].port, 0x3BA);
+  EXPECT_EQ(reads[1].port, 0x201);
+  EXPECT_EQ(reads[1].value, 0xFF);
+}
+
+// --- Modes and pages ----------------------------------------------------------
+
+TEST(VideoModes, FortyColumnModeHasFortyColumnsAndSmallerPages) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setVideoMode(1);
+  EXPECT_EQ(machine.peek(0x449), 1);
+  EXPECT_EQ(machine.peekWord(0x44A), 40);
+  machine.setDisplayedPage(1);
+  EXPECT_EQ(machine.peek(0x462), 1);
+  EXPECT_EQ(machine.peekWord(0x44E), 0x800);
+  Registers r = Filled();
+  r.ax = 0x0F00;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(r.ah(), 40);
+  EXPECT_EQ(r.al(), 1);
+  EXPECT_EQ(r.bh(), 1);
+}
+
+TEST(VideoModes, FiftyLinesOnAVgaAreKeptInTheRowCount) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  machine.setTextRows(50);
+  EXPECT_EQ(machine.peek(0x484), 49);
+}
+
+}  // namespace
