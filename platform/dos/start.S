@@ -16,12 +16,14 @@ _start:
         movl    $__stack_top, %esp
         sti
         cld
-        # DOS leaves the memory above the image as it found it.
+        # DOS leaves the memory above the image as it found it. The area is
+        # whole paragraphs, so it is cleared a dword at a time.
         movw    $__zero_start, %di
         movw    $__zero_end, %cx
         subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
+        shrw    $2, %cx
+        xorl    %eax, %eax
+        rep stosl
         movw    %bx, dosProgramSegmentPrefix
         xorl    %ebp, %ebp
         calll   ProgramEntry
