@@ -1,0 +1,63 @@
+// A private tmux server with one pane of a given size, running one shell
+// command, for watching a native command as a user at a terminal sees it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace terminal_test {
+
+// Runs `argv` with standard input from /dev/null; its standard output.
+struct Finished {
+  int status = -1;  // as waitpid reports it
+  std::string output;
+};
+Finished RunProgram(const std::vector<std::string>& argv, bool newSession = false);
+
+// One cell of a pane as capture-pane -e shows it.
+struct Cell {
+  std::string glyph;  // UTF-8
+  int foreground = -1;  // SGR colour code (30-37, 90-97) or -1 for the default
+  int background = -1;  // SGR colour code (40-47, 100-107) or -1
+};
+// The rows of `capture` (capture-pane -p -e), cell by cell.
+std::vector<std::vector<Cell>> ParseCapture(const std::string& capture);
+
+class TmuxSession {
+ public:
+  // Starts `script` (sh syntax) in a pane of `columns` x `rows`; the script
+  // waits until start() is called. $D in it names a private scratch folder.
+  TmuxSession(int columns, int rows, const std::string& script);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Lets the script go, with the pane's output streamed through `bell_times`.
+  void start();
+  std::string tmux(const std::vector<std::string>& arguments);
+  std::string capture(bool escapes = false);
+  std::vector<std::string> lines();  // the pane's rows as plain text, trailing blanks cut
+  int cursorRow();
+  int cursorColumn();
+  std::string paneTty();
+  int panePid();
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  bool exists(const std::string& name) const;
+  std::string read(const std::string& name) const;
+  // Waits, at most `limit`, for the script to create `name`.
+  bool waitForFile(const std::string& name, std::chrono::milliseconds limit);
+  bool waitForText(const std::string& text, std::chrono::milliseconds limit);
+
+  // The bells tmux reported (its alert-bell hook), and the moments, in
+  // milliseconds, at which bell characters reached the pane.
+  int alertsReported() const;
+  std::vector<double> bellTimes() const;
+
+ private:
+  std::string socket_;
+  std::string folder_;
+};
+
+}  // namespace terminal_test

@@ -1,0 +1,374 @@
+// The native commands on a real terminal, as a user sees them: each case runs
+// in a private tmux server and reads the pane back.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "tests/terminal/tmux_session.h"
+
+namespace terminal_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string Tinct = std::string("'") + TINCT_PATH + "'";
+const std::string Vestra = std::string("'") + VESTRA_PATH + "'";
+const std::string FullBlock = "\xe2\x96\x88";
+constexpr auto CommandLimit = 20s;
+
+std::string repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// The process `name` started by the pane's shell, or 0.
+int childNamed(int parent, const std::string& name) {
+  DIR* proc = opendir("/proc");
+  int found = 0;
+  while (dirent* entry = readdir(proc)) {
+    int pid = std::atoi(entry->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    int ppid = 0;
+    char state;
+    std::sscanf(line.c_str() + close + 2, "%c %d", &state, &ppid);
+    if (ppid == parent && line.substr(open + 1, close - open - 1) == name) found = pid;
+  }
+  closedir(proc);
+  return found;
+}
+
+std::string sttyOf(const std::string& tty) {
+  return RunProgram({"sh", "-c", "stty -a < " + tty}).output;
+}
+
+// --- Painting --------------------------------------------------------------
+
+struct PaintCase {
+  const char* word;
+  int foreground;  // SGR code of the bright colour
+};
+
+class Paint : public ::testing::TestWithParam<PaintCase> {};
+
+TEST_P(Paint, RowsOneToTwentyThreeInTheBrightColourAndTheCursorOnRowTwentyFour) {
+  TmuxSession session(80, 25, Tinct + " " + GetParam().word);
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  auto rows = ParseCapture(session.capture(true));
+  ASSERT_GE(rows.size(), 23u);
+  for (int row = 0; row < 23; ++row) {
+    ASSERT_EQ(rows[row].size(), 80u) << "row " << row + 1;
+    for (int column = 0; column < 80; ++column) {
+      const Cell& cell = rows[row][column];
+      ASSERT_EQ(cell.glyph, FullBlock) << "row " << row + 1 << " column " << column + 1;
+      ASSERT_EQ(cell.foreground, GetParam().foreground) << "row " << row + 1 << " column " << column + 1;
+      ASSERT_EQ(cell.background, 40) << "row " << row + 1 << " column " << column + 1;
+    }
+  }
+  std::vector<std::string> lines = session.lines();
+  for (size_t row = 23; row < lines.size(); ++row) EXPECT_EQ(lines[row], "") << "row " << row + 1;
+  EXPECT_EQ(session.cursorRow(), 23);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Colours, Paint,
+                         ::testing::Values(PaintCase{"red", 91}, PaintCase{"BLUE", 94}, PaintCase{"g", 92},
+                                           PaintCase{"Yellow", 93}, PaintCase{"w", 97}),
+                         [](const auto& info) { return std::string(info.param.word); });
+
+struct SizeCase {
+  const char* name;
+  int columns, rows;
+  int shownColumns, shownRows;  // of the painted rows
+  int cursorRow;
+};
+
+class SmallAndLargeTerminals : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(SmallAndLargeTerminals, ShowPageZeroAtTheTopLeftAsFarAsItFits) {
+  const SizeCase& size = GetParam();
+  TmuxSession session(size.columns, size.rows, Tinct + " red");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::vector<std::string> lines = session.lines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(size.rows));
+  for (int row = 0; row < size.rows; ++row) {
+    std::string expected = row < size.shownRows ? repeat(FullBlock, size.shownColumns) : "";
+    EXPECT_EQ(lines[row], expected) << "row " << row + 1;
+  }
+  EXPECT_EQ(session.cursorRow(), size.cursorRow);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallAndLargeTerminals,
+                         ::testing::Values(SizeCase{"Small40x10", 40, 10, 40, 10, 9},
+                                           SizeCase{"Large100x30", 100, 30, 80, 23, 23}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Paint, ClearsWhatTheTerminalShowedBefore) {
+  TmuxSession session(80, 25, "i=0; while [ $i -lt 40 ]; do echo old line $i; i=$((i+1)); done; " + Tinct + " r");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.capture().find("old line"), std::string::npos);
+  EXPECT_EQ(session.lines().at(0), repeat(FullBlock, 80));
+}
+
+// --- The bell --------------------------------------------------------------
+
+// The pause is 9 ticks of 54.9 ms, which the program's tick wait makes last
+// between 439 and 494 ms. The bells are timed as they reach tmux, through a
+// pipe and a reader that a busy machine may wake a little late, so each
+// spacing may stray 35 ms either way beyond that range.
+constexpr double ShortestSpacing = 439 - 35;
+constexpr double LongestSpacing = 494 + 35;
+
+struct BellCase {
+  const char* name;
+  const char* redirection;  // of standard output
+};
+
+class Bell : public ::testing::TestWithParam<BellCase> {};
+
+TEST_P(Bell, RingsThreeTimesAboutHalfASecondApartOnTheTerminal) {
+  TmuxSession session(80, 25, Tinct + " red 3 " + GetParam().redirection);
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::this_thread::sleep_for(300ms);  // the last alert hook
+  EXPECT_EQ(session.alertsReported(), 3);
+  std::vector<double> times = session.bellTimes();
+  ASSERT_EQ(times.size(), 3u);
+  for (size_t i = 1; i < times.size(); ++i) {
+    double spacing = times[i] - times[i - 1];
+    std::printf("bells %zu and %zu: %.1f ms apart\n", i, i + 1, spacing);
+    EXPECT_GE(spacing, ShortestSpacing) << "between bells " << i << " and " << i + 1;
+    EXPECT_LE(spacing, LongestSpacing) << "between bells " << i << " and " << i + 1;
+  }
+  EXPECT_EQ(session.lines().at(0), repeat(FullBlock, 80));
+}
+
+INSTANTIATE_TEST_SUITE_P(Output, Bell,
+                         ::testing::Values(BellCase{"OutputToTheTerminal", ""},
+                                           BellCase{"OutputToAFile", "> \"$D/out\""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bell, NeverGoesToStandardOutput) {
+  TmuxSession session(80, 25, Tinct + " red 3 > \"$D/out\"");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("out"), "");
+  EXPECT_EQ(session.bellTimes().size(), 3u);
+}
+
+// --- Texts -----------------------------------------------------------------
+
+const std::vector<std::string> TinctHelpAfterTitle = {
+    "",
+    "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}",
+    "",
+    "Example:   TINCT RED 5    Clear screen to RED and beep 5 times",
+    "           TINCT BLUE     Clear screen to BLUE and end",
+    "           TINCT B 2      Clear screen to BLUE and beep 2 times",
+    "",
+    "Note:  1.  You can specify the color alone to clear the screen",
+    "       2.  If you want a beep, you must place ONE space between",
+    "           the color and the beep count",
+    "       3.  This program can not beep without clearing the screen",
+    "",
+    "",
+};
+
+TEST(Texts, TinctHelpOnACleanedScreenOnceEachLine) {
+  TmuxSession session(80, 25, "echo earlier output; " + Tinct + " /?");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::vector<std::string> lines = session.lines();
+  EXPECT_NE(lines.at(0).find("TINCT"), std::string::npos) << lines.at(0);
+  EXPECT_NE(lines.at(0).find("1.0"), std::string::npos) << lines.at(0);
+  for (size_t i = 0; i < TinctHelpAfterTitle.size(); ++i) EXPECT_EQ(lines.at(i + 1), TinctHelpAfterTitle[i]);
+  for (size_t row = 14; row < lines.size(); ++row) EXPECT_EQ(lines[row], "") << "row " << row + 1;
+  EXPECT_EQ(session.capture().find("earlier output"), std::string::npos);
+  EXPECT_EQ(session.cursorRow(), 14);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
+TEST(Texts, TinctHelpRedirectedGoesToTheFileWhileTheTerminalIsCleared) {
+  TmuxSession session(80, 25, "echo earlier output; " + Tinct + " /? > \"$D/out\"");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::string out = session.read("out");
+  EXPECT_EQ(out.substr(0, 5), "TINCT");
+  std::string rest = out.substr(out.find("\r\n") + 2);
+  std::string expected;
+  for (const std::string& line : TinctHelpAfterTitle) expected += line + "\r\n";
+  EXPECT_EQ(rest, expected);
+  for (const std::string& line : session.lines()) EXPECT_EQ(line, "");
+}
+
+TEST(Texts, UnknownColourPrintsTheErrorBelowWhatWasThere) {
+  TmuxSession session(80, 25, "echo earlier output; " + Tinct + " purple");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::vector<std::string> lines = session.lines();
+  std::vector<std::string> expected = {"earlier output", "", "ERROR:  Type TINCT /? for help!", ""};
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines.at(i), expected[i]);
+  for (size_t row = 4; row < lines.size(); ++row) EXPECT_EQ(lines[row], "") << "row " << row + 1;
+  EXPECT_EQ(session.cursorRow(), 4);
+}
+
+TEST(Texts, UnknownColourRedirectedWritesItsThreeLinesUnchanged) {
+  TmuxSession session(80, 25, Tinct + " purple | od -An -c > \"$D/out\"");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  Finished expected = RunProgram({"sh", "-c", "printf '\\r\\nERROR:  Type TINCT /? for help!\\r\\n\\r\\n' | od -An -c"});
+  EXPECT_EQ(session.read("out"), expected.output);
+}
+
+// --- Keys ------------------------------------------------------------------
+
+void expectVestraPageTwo(const std::vector<std::string>& lines) {
+  ASSERT_GE(lines.size(), 21u);
+  for (int row : {5, 9, 13, 15}) EXPECT_EQ(lines[row - 1], "") << "row " << row;
+  for (int row : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 14, 16, 17, 18, 19, 20}) {
+    EXPECT_NE(lines[row - 1], "") << "row " << row;
+  }
+  for (int row = 16; row <= 20; ++row) {
+    for (char c : lines[row - 1]) EXPECT_FALSE(c >= 'a' && c <= 'z') << "row " << row << ": " << lines[row - 1];
+  }
+  for (size_t row = 21; row <= lines.size(); ++row) EXPECT_EQ(lines[row - 1], "") << "row " << row;
+}
+
+TEST(Keys, VestraHelpWaitsForAKeyThenShowsPageTwoAndEnds) {
+  TmuxSession session(80, 25, Vestra + " /?");
+  session.start();
+  ASSERT_TRUE(session.waitForText("Usage:  VESTRA [/1][/2][/3][/4][/R1][/R2][/R3][/R4]", CommandLimit));
+  std::vector<std::string> page1 = session.lines();
+  EXPECT_EQ(page1.at(2), "This utility is used to add and delete COM ports from the device table.");
+  EXPECT_EQ(page1.at(9), "Commands can be mixed together:  Example:  VESTRA /3 /4");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(session.exists("done")) << "ended without a key";
+  // Raw while it waits: no echo, no line editing.
+  std::string modes = sttyOf(session.paneTty());
+  EXPECT_NE(modes.find("-icanon"), std::string::npos);
+  EXPECT_NE(modes.find("-echo "), std::string::npos);
+
+  session.tmux({"send-keys", "-t", "t", "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::vector<std::string> page2 = session.lines();
+  EXPECT_EQ(session.capture().find("Usage:  VESTRA"), std::string::npos);
+  expectVestraPageTwo(page2);
+  EXPECT_EQ(session.cursorRow(), 20);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
+TEST(Keys, VestraHelpWithInputRedirectedEndsAtItsEnd) {
+  TmuxSession session(80, 25, Vestra + " /? < /dev/null");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  expectVestraPageTwo(session.lines());
+}
+
+TEST(Keys, VestraHelpTakesItsKeyFromRedirectedInput) {
+  // The rest of the input stays for the command that reads after it.
+  TmuxSession session(80, 25, "printf 'kz' | { " + Vestra + " /? > /dev/null; cat > \"$D/rest\"; }");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("rest"), "z");
+}
+
+// --- Ways out --------------------------------------------------------------
+
+struct SignalCase {
+  const char* name;
+  int signal;  // 0: Ctrl-C typed on the terminal
+};
+
+class WaysOut : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(WaysOut, DuringTheBeepsEndTheCommandAndRestoreTheTerminal) {
+  TmuxSession session(80, 25, "stty -a > \"$D/before\"; " + Tinct + " red 100; echo $? > \"$D/status\"; stty -a > \"$D/after\"");
+  session.start();
+  // Painted and beeping.
+  auto deadline = std::chrono::steady_clock::now() + CommandLimit;
+  while (session.bellTimes().size() < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_GE(session.bellTimes().size(), 2u);
+  std::string during = sttyOf(session.paneTty());
+  EXPECT_NE(during.find("-echo "), std::string::npos) << "keys were never raw";
+
+  if (GetParam().signal == 0) {
+    session.tmux({"send-keys", "-t", "t", "C-c"});
+  } else {
+    int pid = childNamed(session.panePid(), "tinct");
+    ASSERT_NE(pid, 0);
+    kill(pid, GetParam().signal);
+  }
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("after"), session.read("before"));
+  EXPECT_NE(session.read("before"), "");
+  int expectedSignal = GetParam().signal == 0 ? SIGINT : GetParam().signal;
+  EXPECT_EQ(session.read("status"), std::to_string(128 + expectedSignal) + "\n");
+  EXPECT_LT(session.bellTimes().size(), 100u);
+  // The painted screen is still there, in the terminal's normal colours after it.
+  std::vector<std::string> lines = session.lines();
+  for (int row = 1; row < 23; ++row) EXPECT_EQ(lines.at(row), repeat(FullBlock, 80)) << "row " << row + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, WaysOut,
+                         ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Sigterm", SIGTERM},
+                                           SignalCase{"Sighup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WaysOut, NormalEndRestoresTheTerminal) {
+  TmuxSession session(80, 25, "stty -a > \"$D/before\"; " + Tinct + " red 1; " + Vestra + " /? < /dev/null > /dev/null; stty -a > \"$D/after\"");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("after"), session.read("before"));
+}
+
+// --- Without a terminal ----------------------------------------------------
+
+TEST(NoTerminal, OutputStillCarriesTheProgramsBytes) {
+  Finished help = RunProgram({TINCT_PATH, "/?"}, true);
+  ASSERT_TRUE(WIFEXITED(help.status));
+  EXPECT_EQ(WEXITSTATUS(help.status), 0);
+  std::string expected;
+  for (const std::string& line : TinctHelpAfterTitle) expected += line + "\r\n";
+  ASSERT_NE(help.output.find("\r\n"), std::string::npos);
+  EXPECT_EQ(help.output.substr(help.output.find("\r\n") + 2), expected);
+}
+
+TEST(NoTerminal, PaintAndBeepWriteNothingAndStillEnd) {
+  auto started = std::chrono::steady_clock::now();
+  Finished paint = RunProgram({TINCT_PATH, "red", "2"}, true);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_TRUE(WIFEXITED(paint.status));
+  EXPECT_EQ(WEXITSTATUS(paint.status), 0);
+  EXPECT_EQ(paint.output, "");
+  // Two pauses of 9 ticks still pass on the real clock.
+  EXPECT_GT(seconds, 0.8);
+}
+
+TEST(NoTerminal, VestraWritesItsLines) {
+  Finished run = RunProgram({VESTRA_PATH, "/4", "/3"}, true);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(run.output.substr(run.output.find("\r\n") + 2), "COM3 added\r\nCOM4 added\r\n\r\n");
+}
+
+}  // namespace
+}  // namespace terminal_test
