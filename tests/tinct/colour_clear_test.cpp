@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/machines.h"
+#include "tests/tinct/expected_texts.h"
 #include "tests/tinct/program_run.h"
 
 namespace {
@@ -23,36 +24,10 @@ void PaintCanaries(Machine& machine) {
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.poke(address, Canary(address));
 }
 
-// Lines 2 to 14 of the help, exactly; line 1 is a title of the program's own.
-const std::vector<std::string> HelpAfterTitle = {
-    "",
-    "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}",
-    "",
-    "Example:   TINCT RED 5    Clear screen to RED and beep 5 times",
-    "           TINCT BLUE     Clear screen to BLUE and end",
-    "           TINCT B 2      Clear screen to BLUE and beep 2 times",
-    "",
-    "Note:  1.  You can specify the color alone to clear the screen",
-    "       2.  If you want a beep, you must place ONE space between",
-    "           the color and the beep count",
-    "       3.  This program can not beep without clearing the screen",
-    "",
-    "",
-};
+using tinct_tests::ErrorBytes;
+using tinct_tests::HelpAfterTitle;
 
-const std::string ErrorBytes = "\r\nERROR:  Type TINCT /? for help!\r\n\r\n";
-
-// Checks the help as written to standard output: a title line naming TINCT
-// and its version, then the thirteen fixed lines.
-void ExpectHelpBytes(const std::string& bytes) {
-  size_t end = bytes.find("\r\n");
-  ASSERT_NE(end, std::string::npos);
-  std::string title = bytes.substr(0, end);
-  EXPECT_NE(title.find("TINCT"), std::string::npos) << title;
-  EXPECT_NE(title.find("1.0"), std::string::npos) << title;
-  EXPECT_EQ(title.find('\n'), std::string::npos);
-  EXPECT_EQ(bytes.substr(end + 2), tinct_tests::Lines(HelpAfterTitle));
-}
+void ExpectHelpBytes(const std::string& bytes) { EXPECT_TRUE(tinct_tests::IsHelp(bytes)); }
 
 enum class Road { Help, Error, Paint };
 
