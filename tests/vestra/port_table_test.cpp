@@ -225,6 +225,22 @@ TEST(Vestra, AddingAPresentPortRewritesTheSameValueAndSaysSo) {
   EXPECT_EQ(machine.peekWord(0x400), 0x03F8);
 }
 
+TEST(Vestra, ReadsASwitchInTheLastBytesOfAFull127ByteTail) {
+  // DOS stores at most 126 typed bytes, but the length byte may say 127: the
+  // tail then runs from 81h to FFh of the prefix, and all of it counts.
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  SeedTable(machine, Seed);
+  std::string tail = " " + std::string(124, 'x') + "/4";
+  ASSERT_EQ(tail.size(), 127u);
+  machine.poke(program_runner::CommandTailLength, 127);
+  for (size_t i = 0; i < tail.size(); ++i) machine.poke(program_runner::CommandTailBytes + i, tail[i]);
+  hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(PortTableMain); });
+  EXPECT_EQ(machine.standardOutput().bytes(), Lines({Banner, "COM4 added", ""}));
+  EXPECT_EQ(machine.peekWord(0x406), 0x02E8);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
 // --- Nothing else of low memory ---------------------------------------------------
 
 struct UntouchedCase {

@@ -1,0 +1,182 @@
+// The native `vestra` command: the command tail it builds from its arguments,
+// and the built executable run as a subprocess with standard input from
+// /dev/null, its standard output compared byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/machine.h"
+#include "sim/machines.h"
+#include "terminal/native_command.h"
+#include "tests/support/program_runner.h"
+
+using program_runner::Lines;
+using program_runner::SplitLines;
+
+namespace {
+
+const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+
+// --- CommandTailFromArguments ---------------------------------------------------------
+
+struct TailCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::string tail;
+};
+
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
+class TailFromArguments : public testing::TestWithParam<TailCase> {};
+
+TEST_P(TailFromArguments, JoinsWithSingleBlanksAfterALeadingBlankAndCutsTo126Bytes) {
+  const TailCase& c = GetParam();
+  EXPECT_EQ(terminal::CommandTailFromArguments(c.arguments), c.tail);
+}
+
+const TailCase kTails[] = {
+    {"NoArguments", {}, ""},
+    {"OneSwitch", {"/1"}, " /1"},
+    {"TwoSwitches", {"/3", "/4"}, " /3 /4"},
+    {"HelpSwitch", {"/?"}, " /?"},
+    {"ArgumentWithInnerBlanksStaysWhole", {"a  b"}, " a  b"},
+    {"ExactlyFull", {std::string(125, 'x')}, " " + std::string(125, 'x')},
+    {"OneByteTooMany", {std::string(126, 'x')}, " " + std::string(125, 'x')},
+    {"LongArgumentIsCut", {std::string(300, 'y')}, " " + std::string(125, 'y')},
+    {"CutInTheMiddleOfTheSecondArgument", {std::string(100, 'a'), std::string(40, 'b')},
+     " " + std::string(100, 'a') + " " + std::string(24, 'b')},
+    {"CutRightAfterABlank", {std::string(124, 'a'), "bc"}, " " + std::string(124, 'a') + " "},
+};
+
+INSTANTIATE_TEST_SUITE_P(Arguments, TailFromArguments, testing::ValuesIn(kTails),
+                         [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+
+// --- The executable --------------------------------------------------------------------
+
+struct CommandRun {
+  bool exited = false;
+  int exitCode = -1;
+  std::string output;
+  std::string errors;
+};
+
+std::string ReadAll(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (;;) {
+    ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+CommandRun RunCommand(const std::vector<std::string>& arguments) {
+  CommandRun run;
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return run;
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    int input = ::open("/dev/null", O_RDONLY);
+    ::dup2(input, STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    ::dup2(err[1], STDERR_FILENO);
+    ::close(out[0]);
+    ::close(err[0]);
+    std::vector<char*> argv;
+    std::string program = VESTRA_COMMAND;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  // Small outputs: reading one pipe to its end before the other cannot block the child.
+  run.output = ReadAll(out[0]);
+  run.errors = ReadAll(err[0]);
+  ::close(out[0]);
+  ::close(err[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.exited = WIFEXITED(status);
+  run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  std::vector<std::string> lines;
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class VestraCommand : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(VestraCommand, WritesExactlyTheLinesAndExitsWithZero) {
+  const CommandCase& c = GetParam();
+  CommandRun run = RunCommand(c.arguments);
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, Lines(c.lines));
+  EXPECT_EQ(run.errors, "");
+}
+
+const CommandCase kCommands[] = {
+    {"NoArguments", {}, {Banner, ""}},
+    {"AddCom1", {"/1"}, {Banner, "COM1 added", ""}},
+    {"TheHelpsExampleInReverse", {"/4", "/3"}, {Banner, "COM3 added", "COM4 added", ""}},
+    {"SwitchesInOneArgument", {"/r1/2"}, {Banner, "COM2 added", "COM1 removed", ""}},
+    {"RemoveInLowerCase", {"/r2"}, {Banner, "COM2 removed", ""}},
+    {"NoSwitch", {"hello", "/5"}, {Banner, ""}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tails, VestraCommand, testing::ValuesIn(kCommands),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+TEST(VestraCommandHelp, ShowsBothPagesEndsOnTheEndOfInputAndExitsWithZero) {
+  CommandRun run = RunCommand({"/?"});
+  ASSERT_TRUE(run.exited);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  std::vector<std::string> lines = SplitLines(run.output);
+  ASSERT_EQ(lines.size(), 32u);
+  ASSERT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
+  EXPECT_EQ(lines[0], Banner);
+  const std::vector<std::string> fixed = {
+      "",
+      "This utility is used to add and delete COM ports from the device table.",
+      "",
+      "Usage:  VESTRA [/1][/2][/3][/4][/R1][/R2][/R3][/R4]",
+      "",
+      "/1 ... /4    Adds that specified com port to the device table.",
+      "/R1 .. /R4   Removes that specified com port.",
+      "",
+      "Commands can be mixed together:  Example:  VESTRA /3 /4",
+      "",
+  };
+  for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(lines[2 + i], fixed[i]) << "page 1, line " << i + 2;
+  for (size_t n : {5, 9, 13, 15}) EXPECT_EQ(lines[11 + n], "") << "page 2, line " << n;
+
+  // The same program on a simulated PC with the same tail says the same.
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  machine.standardOutput().redirect();
+  machine.standardInput().redirect("");
+  program_runner::RunVestra(machine, " /?");
+  EXPECT_EQ(run.output, machine.standardOutput().bytes());
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+}  // namespace
