@@ -1,0 +1,299 @@
+// The pieces of the terminal front end on their own: colours, characters,
+// the screen mirror's escape sequences, the real-time tick count, and the
+// front end on a simulated PC with a recording terminal and a fake clock.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "sim/machine.h"
+#include "sim/machines.h"
+#include "terminal/attribute.h"
+#include "terminal/cp437.h"
+#include "terminal/front_end.h"
+#include "terminal/screen_mirror.h"
+#include "terminal/tick_clock.h"
+
+namespace {
+
+using terminal::TerminalSize;
+using terminal::TextPage;
+
+// --- Colours ----------------------------------------------------------------
+
+struct AttributeCase {
+  uint8_t attribute;
+  const char* sequence;
+};
+
+class Attributes : public ::testing::TestWithParam<AttributeCase> {};
+
+TEST_P(Attributes, BecomeTheTerminalsSixteenColoursAndBlink) {
+  EXPECT_EQ(terminal::GraphicRendition(GetParam().attribute), GetParam().sequence);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Attributes,
+                         ::testing::Values(AttributeCase{0x07, "\x1b[0;37;40m"},   // light grey on black
+                                           AttributeCase{0x0C, "\x1b[0;91;40m"},   // bright red
+                                           AttributeCase{0x09, "\x1b[0;94;40m"},   // bright blue
+                                           AttributeCase{0x0A, "\x1b[0;92;40m"},   // bright green
+                                           AttributeCase{0x0E, "\x1b[0;93;40m"},   // yellow
+                                           AttributeCase{0x0F, "\x1b[0;97;40m"},   // bright white
+                                           AttributeCase{0x08, "\x1b[0;90;40m"},   // dark grey
+                                           AttributeCase{0x1E, "\x1b[0;93;44m"},   // yellow on blue
+                                           AttributeCase{0x43, "\x1b[0;36;41m"},   // cyan on red
+                                           AttributeCase{0x60, "\x1b[0;30;43m"},   // black on brown
+                                           AttributeCase{0x70, "\x1b[0;30;47m"},   // black on grey
+                                           AttributeCase{0x8C, "\x1b[0;91;40;5m"},  // blinking bright red
+                                           AttributeCase{0xF5, "\x1b[0;35;47;5m"}));
+
+// --- Characters -------------------------------------------------------------
+
+struct GlyphCase {
+  uint8_t code;
+  const char* utf8;
+};
+
+class Glyphs : public ::testing::TestWithParam<GlyphCase> {};
+
+TEST_P(Glyphs, AreTheCodePage437Pictures) { EXPECT_EQ(terminal::Cp437ToUtf8(GetParam().code), GetParam().utf8); }
+
+INSTANTIATE_TEST_SUITE_P(Table, Glyphs,
+                         ::testing::Values(GlyphCase{0xDB, "\u2588"}, GlyphCase{0x20, " "}, GlyphCase{0x00, " "},
+                                           GlyphCase{'A', "A"}, GlyphCase{'~', "~"}, GlyphCase{0x01, "\u263A"},
+                                           GlyphCase{0x07, "\u2022"}, GlyphCase{0x7F, "\u2302"},
+                                           GlyphCase{0x80, "\u00C7"}, GlyphCase{0xB0, "\u2591"},
+                                           GlyphCase{0xC4, "\u2500"}, GlyphCase{0xCD, "\u2550"},
+                                           GlyphCase{0xDC, "\u2584"}, GlyphCase{0xDF, "\u2580"},
+                                           GlyphCase{0xE1, "\u00DF"}, GlyphCase{0xFE, "\u25A0"},
+                                           GlyphCase{0xFF, "\u00A0"}));
+
+// --- The screen mirror ------------------------------------------------------
+
+// A page of 4 x 2 cells, blank in 07h.
+struct SmallPage {
+  uint8_t cells[2 * 4 * 2];
+  SmallPage() {
+    for (int i = 0; i < 8; ++i) {
+      cells[2 * i] = ' ';
+      cells[2 * i + 1] = 0x07;
+    }
+  }
+  void set(int row, int column, uint8_t character, uint8_t attribute) {
+    cells[(row * 4 + column) * 2] = character;
+    cells[(row * 4 + column) * 2 + 1] = attribute;
+  }
+  TextPage page(int cursorRow = 0, int cursorColumn = 0) { return TextPage{cells, 2, 4, cursorRow, cursorColumn}; }
+};
+
+TEST(ScreenMirror, FirstUpdateClearsTheTerminalAndDrawsOnlyWhatIsNotBlank) {
+  SmallPage page;
+  page.set(0, 1, 0xDB, 0x0C);
+  page.set(0, 2, 0xDB, 0x0C);
+  terminal::ScreenMirror mirror;
+  EXPECT_EQ(mirror.update(page.page(1, 3), TerminalSize{25, 80}),
+            "\x1b[0;37;40m\x1b[2J\x1b[H"
+            "\x1b[?25l\x1b[1;2H\x1b[0;91;40m\u2588\u2588"
+            "\x1b[2;4H\x1b[?25h");
+}
+
+TEST(ScreenMirror, LaterUpdatesSendOnlyChangedCellsAndCursorMoves) {
+  SmallPage page;
+  terminal::ScreenMirror mirror;
+  mirror.update(page.page(), TerminalSize{25, 80});
+  EXPECT_EQ(mirror.update(page.page(), TerminalSize{25, 80}), "");
+  page.set(1, 0, 'h', 0x1E);
+  page.set(1, 1, 'i', 0x1E);
+  page.set(1, 3, '!', 0x07);
+  EXPECT_EQ(mirror.update(page.page(1, 2), TerminalSize{25, 80}),
+            "\x1b[?25l\x1b[2;1H\x1b[0;93;44mhi\x1b[2;4H\x1b[0;37;40m!\x1b[2;3H\x1b[?25h");
+  EXPECT_EQ(mirror.update(page.page(0, 0), TerminalSize{25, 80}), "\x1b[1;1H");
+}
+
+TEST(ScreenMirror, ASmallerTerminalGetsWhatFitsAndTheCursorStaysOnIt) {
+  SmallPage page;
+  for (int row = 0; row < 2; ++row)
+    for (int column = 0; column < 4; ++column) page.set(row, column, 'a' + row * 4 + column, 0x0F);
+  terminal::ScreenMirror mirror;
+  EXPECT_EQ(mirror.update(page.page(1, 3), TerminalSize{1, 3}),
+            "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[?25l\x1b[1;1H\x1b[0;97;40mabc\x1b[1;3H\x1b[?25h");
+}
+
+TEST(ScreenMirror, AResizedOrForgottenTerminalIsClearedAndDrawnAgain) {
+  SmallPage page;
+  page.set(0, 0, 'x', 0x0C);
+  terminal::ScreenMirror mirror;
+  mirror.update(page.page(), TerminalSize{25, 80});
+  const std::string redraw = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[?25l\x1b[1;1H\x1b[0;91;40mx\x1b[1;1H\x1b[?25h";
+  EXPECT_EQ(mirror.update(page.page(), TerminalSize{30, 100}), redraw);
+  mirror.forget();
+  EXPECT_EQ(mirror.update(page.page(), TerminalSize{30, 100}), redraw);
+}
+
+// --- The tick count on the real clock ---------------------------------------
+
+struct TickCase {
+  uint64_t microseconds;
+  uint32_t ticks;
+};
+
+class TicksAfterMidnight : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(TicksAfterMidnight, CountEighteenPointTwoAsecond) {
+  EXPECT_EQ(terminal::TicksAfterMidnight(GetParam().microseconds), GetParam().ticks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TicksAfterMidnight,
+                         ::testing::Values(TickCase{0, 0}, TickCase{54'925, 0}, TickCase{54'926, 1},
+                                           TickCase{1'000'000, 18}, TickCase{10'000'000, 182},
+                                           TickCase{3'600'000'000, 65543},
+                                           TickCase{43'200'000'000, 786521},
+                                           TickCase{86'399'990'000, 1573039},  // just before midnight
+                                           TickCase{86'400'000'000, 0}));
+
+TEST(TickStartsAt, IsTheFirstMicrosecondOfTheTick) {
+  EXPECT_EQ(terminal::TickStartsAt(0), 0u);
+  EXPECT_EQ(terminal::TickStartsAt(1), 54'926u);
+  EXPECT_EQ(terminal::TickStartsAt(18), 988'658u);
+  EXPECT_EQ(terminal::TickStartsAt(65543), 3'599'975'568u);
+}
+
+// A clock that moves only when slept on, and remembers each sleep.
+class FakeTime : public terminal::TimeSource {
+ public:
+  explicit FakeTime(uint64_t start) : now(start) {}
+  uint64_t microsecondsAfterMidnight() override { return now; }
+  void sleepFor(uint64_t microseconds) override {
+    sleeps.push_back(microseconds);
+    now += microseconds;
+  }
+  uint64_t now;
+  std::vector<uint64_t> sleeps;
+};
+
+TEST(TickClock, ReadsFreelyAFewTimesThenSleepsUntilTheNextTick) {
+  FakeTime time(1'000'000);  // tick 18, which began at 988,658 us
+  terminal::TickClock clock(time);
+  for (int read = 1; read <= terminal::TickClock::ReadsBeforeSleeping; ++read) {
+    EXPECT_EQ(clock.read(), 18u) << "read " << read;
+  }
+  EXPECT_TRUE(time.sleeps.empty());
+  EXPECT_EQ(clock.read(), 19u);
+  ASSERT_EQ(time.sleeps.size(), 1u);
+  EXPECT_EQ(time.sleeps[0], 1'043'583u - 1'000'000u);  // tick 19 begins at 1,043,583 us
+}
+
+TEST(TickClock, APauseOfNineTicksSleepsNineTimesAndTakesNineTicks) {
+  // The way the tick pause reads: note the count, then read until it differs.
+  FakeTime time(1'000'000);
+  terminal::TickClock clock(time);
+  for (int tick = 0; tick < 9; ++tick) {
+    uint32_t noted = clock.read();
+    while (clock.read() == noted) {
+    }
+  }
+  EXPECT_EQ(time.sleeps.size(), 9u);
+  EXPECT_EQ(terminal::TicksAfterMidnight(time.now), 27u);
+}
+
+TEST(TickClock, GoesBackToZeroAtMidnightAndSaysSo) {
+  FakeTime time(86'399'950'000);  // the day's last tick
+  terminal::TickClock clock(time);
+  uint32_t last = clock.read();
+  EXPECT_EQ(last, 1573039u);
+  EXPECT_FALSE(clock.passedMidnight());
+  uint32_t next = last;
+  while (next == last) next = clock.read();
+  EXPECT_EQ(next, 0u);
+  EXPECT_TRUE(clock.passedMidnight());
+  EXPECT_EQ(time.now % terminal::MicrosecondsPerDay, 0u);
+}
+
+// --- The front end on a simulated PC ----------------------------------------
+
+class RecordingTerminal : public terminal::Display {
+ public:
+  void send(std::string_view bytes) override { received += bytes; }
+  TerminalSize size() override { return TerminalSize{25, 80}; }
+  void claim() override { claimed = true; }
+  std::string received;
+  bool claimed = false;
+};
+
+class FrontEndOnAVga : public ::testing::Test {
+ protected:
+  FrontEndOnAVga()
+      : machine(sim::machines::VgaAnalogColour()), time(1'000'000),
+        frontEnd(machine, &screen, true, time, [this](const char* data, size_t length) { output.append(data, length); }) {}
+
+  void print(const std::string& text) {
+    uint32_t address = sim::Machine::linear(machine.programDataSegment(), 0);
+    for (size_t i = 0; i < text.size(); ++i) machine.poke(address + i, static_cast<uint8_t>(text[i]));
+    sim::Registers r{};
+    r.setAh(pc::WriteHandle);
+    r.bx = pc::StandardOutputHandle;
+    r.cx = static_cast<uint16_t>(text.size());
+    r.ds = machine.programDataSegment();
+    r.dx = 0;
+    machine.interrupt(pc::DosService, r);
+  }
+  void clearScreen() {
+    sim::Registers r{};
+    r.setAh(pc::ScrollWindowUp);
+    r.setBh(0x07);
+    r.dx = 0x184F;
+    machine.interrupt(pc::VideoService, r);
+  }
+  void bell() {
+    sim::Registers r{};
+    r.setAh(pc::TeletypeOutput);
+    r.setAl(pc::Bell);
+    machine.interrupt(pc::VideoService, r);
+  }
+
+  sim::Machine machine;
+  FakeTime time;
+  RecordingTerminal screen;
+  std::string output;
+  terminal::FrontEnd frontEnd;
+};
+
+TEST_F(FrontEndOnAVga, OutputBeforeAnyScreenChangeFlowsOntoTheTerminalUntouched) {
+  print("COM3 added\r\n");
+  bell();
+  EXPECT_EQ(output, "COM3 added\r\n");
+  EXPECT_EQ(screen.received, "\a");  // the bell, and not a single drawn cell
+  EXPECT_FALSE(frontEnd.ownsScreen());
+  EXPECT_EQ(machine.peek(machine.pageAddress(0)), ' ');  // the simulated console did not draw it
+}
+
+TEST_F(FrontEndOnAVga, AfterAClearTheSimulatedConsoleDrawsTheOutputOnce) {
+  print("before\r\n");
+  clearScreen();
+  EXPECT_TRUE(screen.claimed);
+  EXPECT_EQ(screen.received, "\x1b[0;37;40m\x1b[2J\x1b[H");
+  print("Hi\r\n");
+  EXPECT_EQ(output, "before\r\n");  // not a second time as raw bytes
+  bell();
+  EXPECT_EQ(screen.received,
+            "\x1b[0;37;40m\x1b[2J\x1b[H"
+            "\x1b[?25l\x1b[1;1H\x1b[0;37;40mHi\x1b[2;1H\x1b[?25h\a");
+}
+
+TEST_F(FrontEndOnAVga, VideoWritesReachTheTerminalBeforeTheBell) {
+  machine.write(pc::ColourVideoSegment, 0, 0xDB);
+  machine.write(pc::ColourVideoSegment, 1, 0x0C);
+  bell();
+  EXPECT_EQ(screen.received,
+            "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[?25l\x1b[1;1H\x1b[0;91;40m\u2588\x1b[1;1H\x1b[?25h\a");
+}
+
+TEST_F(FrontEndOnAVga, TheTickCountFollowsTheClockFromMidnight) {
+  EXPECT_EQ(machine.ticks(), 18u);  // 1 s after midnight
+  time.now = 10'000'000;
+  EXPECT_EQ(machine.read(pc::BiosDataSegment, pc::TimerTicks), 182u);
+  EXPECT_EQ(machine.ticks(), 182u);
+}
+
+}  // namespace
