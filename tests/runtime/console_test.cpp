@@ -167,6 +167,8 @@ struct FullDiskCase {
   std::string accepted;
 };
 
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
 class PrintLineOnAFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(PrintLineOnAFullDisk, KeepsWhatFitsDropsTheRestAndGoesOn) {
@@ -346,6 +348,8 @@ struct LocateCase {
   uint8_t biosColumn;
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
+
 class LocateCursorTable : public testing::TestWithParam<LocateCase> {};
 
 TEST_P(LocateCursorTable, MovesTheCursorOfTheDisplayedPageToRowLessOneAndColumnLessOne) {
@@ -519,6 +523,8 @@ struct PokeCase {
   uint8_t stored;
 };
 
+void PrintTo(const PokeCase& c, std::ostream* os) { *os << c.name; }
+
 class PokeByteTable : public testing::TestWithParam<PokeCase> {};
 
 TEST_P(PokeByteTable, StoresTheLowByteAtSegmentTimesSixteenPlusOffsetAndNothingElse) {
@@ -624,6 +630,8 @@ struct RefusalCase {
   bool refuse;
   uint16_t residentParagraphs;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedResize : public testing::TestWithParam<RefusalCase> {};
 

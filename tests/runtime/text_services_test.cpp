@@ -64,6 +64,8 @@ std::string Pattern(size_t length) {
   return bytes;
 }
 
+void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandTailTable : public testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTailTable, GivesTheTailWithoutLeadingBlanks) {
@@ -146,6 +148,8 @@ std::string Apply(Service service, const String& s) {
   return "(no service)";
 }
 
+void PrintTo(const OneArgumentCase& c, std::ostream* os) { *os << c.name; }
+
 class OneArgumentTable : public testing::TestWithParam<OneArgumentCase> {};
 
 TEST_P(OneArgumentTable, GivesTheDocumentedResultAndLeavesTheArgument) {
@@ -197,6 +201,8 @@ struct LeftCase {
   std::string expected;
 };
 
+void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
+
 class LeftTextTable : public testing::TestWithParam<LeftCase> {};
 
 TEST_P(LeftTextTable, GivesTheFirstBytes) {
@@ -227,6 +233,8 @@ struct MidCase {
   int16_t count;
   std::string expected;
 };
+
+void PrintTo(const MidCase& c, std::ostream* os) { *os << c.name; }
 
 class MidTextTable : public testing::TestWithParam<MidCase> {};
 
@@ -267,6 +275,8 @@ struct FindCase {
   int16_t start;
   int16_t expected;
 };
+
+void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class FindTextTable : public testing::TestWithParam<FindCase> {};
 
@@ -325,6 +335,8 @@ struct CompareTextCase {
   Ordering expected;
 };
 
+void PrintTo(const CompareTextCase& c, std::ostream* os) { *os << c.name; }
+
 class CompareTextTable : public testing::TestWithParam<CompareTextCase> {};
 
 TEST_P(CompareTextTable, OrdersByUnsignedBytesThenLength) {
@@ -364,6 +376,8 @@ struct CompareLongCase {
   int32_t b;
   Ordering expected;
 };
+
+void PrintTo(const CompareLongCase& c, std::ostream* os) { *os << c.name; }
 
 class CompareLongTable : public testing::TestWithParam<CompareLongCase> {};
 

@@ -126,6 +126,8 @@ struct HelpTailCase {
   std::string tail;
 };
 
+void PrintTo(const HelpTailCase& c, std::ostream* os) { *os << c.name; }
+
 class HelpTails : public testing::TestWithParam<HelpTailCase> {};
 
 TEST_P(HelpTails, ShowsBothPagesAroundOneKeyAndLeavesTheTable) {

@@ -249,6 +249,8 @@ struct UntouchedCase {
   std::vector<uint32_t> written;  // the bytes the switches name
 };
 
+void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
+
 class VestraLeavesLowMemory : public testing::TestWithParam<UntouchedCase> {};
 
 TEST_P(VestraLeavesLowMemory, ChangesNoByteOfTheBiosDataAreaOrInterruptTableButTheNamedEntries) {
@@ -357,6 +359,8 @@ struct FullCase {
   const char* name;
   size_t room;
 };
+
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
 
 class VestraOnAFullDisk : public testing::TestWithParam<FullCase> {};
 
