@@ -47,6 +47,14 @@ struct FarAddress {
 // INT vector with the registers of `in`; `out` receives what the service returned.
 void callInterrupt(uint8_t vector, const Registers& in, Registers& out);
 
+}  // namespace platform
+
+#if defined(PLATFORM_DOS)
+// On DOS the small accessors are a few instructions each, inlined where they are used.
+#include "platform/dos/accessors.h"
+#else
+namespace platform {
+
 // Real-mode memory: linear address segment * 16 + offset.
 uint8_t readByte(uint16_t segment, uint16_t offset);
 void writeByte(uint16_t segment, uint16_t offset, uint8_t value);
@@ -69,7 +77,12 @@ uint16_t residentParagraphs();
 FarAddress dataAddress(const void* bytes, uint16_t length);
 
 }  // namespace platform
+#endif
 
 // Program-wide variables that must start zeroed on every run are placed in
 // one section, so that the start-up can clear them in one sweep.
 #define PROGRAM_STATE __attribute__((section("program_state")))
+
+// Program memory that is always written before it is read, so the start-up
+// need not clear it.
+#define PROGRAM_SCRATCH __attribute__((section("program_scratch")))

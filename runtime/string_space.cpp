@@ -5,13 +5,15 @@
 // always placed after every other, and compaction keeps the order. So the
 // list of live strings is sorted by offset, and compaction is a single sweep.
 struct StringSpace {
-  uint8_t bytes[StringSpaceSize];
   String* first;
   String* last;
   uint32_t top;  // bytes in use up to here; beyond it all is free
 };
 
 namespace {
+// A string's bytes are always written before they are read, so the space
+// itself needs no clearing at start-up; its bookkeeping does.
+uint8_t spaceBytes[StringSpaceSize] PROGRAM_SCRATCH;
 StringSpace space PROGRAM_STATE;
 }
 
@@ -20,7 +22,7 @@ struct StringSpaceAccess {
     uint32_t position = 0;
     for (String* s = space.first; s != nullptr; s = s->next_) {
       if (s->offset_ != position) {
-        __builtin_memmove(space.bytes + position, space.bytes + s->offset_, s->length_);
+        __builtin_memmove(spaceBytes + position, spaceBytes + s->offset_, s->length_);
         s->offset_ = static_cast<uint16_t>(position);
       }
       position += s->length_;
@@ -37,12 +39,12 @@ struct StringSpaceAccess {
 
 String::String(const uint8_t* bytes, uint16_t length) {
   claim(length);
-  __builtin_memcpy(space.bytes + offset_, bytes, length_);
+  __builtin_memcpy(spaceBytes + offset_, bytes, length_);
 }
 
 String::String(const String& other) {
   claim(other.length_);
-  __builtin_memcpy(space.bytes + offset_, space.bytes + other.offset_, length_);
+  __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
 }
 
 String::String(String&& other) noexcept { takeOver(other); }
@@ -51,7 +53,7 @@ String& String::operator=(const String& other) {
   if (this != &other) {
     release();
     claim(other.length_);
-    __builtin_memcpy(space.bytes + offset_, space.bytes + other.offset_, length_);
+    __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
   }
   return *this;
 }
@@ -72,8 +74,8 @@ String String::OfLength(uint16_t length) {
   return s;
 }
 
-const uint8_t* String::bytes() const { return space.bytes + offset_; }
-uint8_t* String::writableBytes() { return space.bytes + offset_; }
+const uint8_t* String::bytes() const { return spaceBytes + offset_; }
+uint8_t* String::writableBytes() { return spaceBytes + offset_; }
 
 void String::claim(uint16_t length) {
   offset_ = 0;

@@ -41,6 +41,23 @@ void writeCellInRetrace(uint16_t port, uint16_t segment, uint16_t offset, uint8_
   platform::enableInterrupts();
 }
 
+// Writes `cells` consecutive cells from `offset`. The choices are made once
+// per run of cells, so the loop that fills without retrace stays short.
+void fillRun(uint16_t segment, uint16_t offset, uint8_t cells, uint8_t character, uint8_t attribute,
+             uint16_t port) {
+  if (port != 0) {
+    for (uint8_t cell = 0; cell < cells; ++cell, offset += 2) {
+      writeCellInRetrace(port, segment, offset, character, attribute);
+    }
+  } else if (attribute == KeepAttributes) {
+    for (uint8_t cell = 0; cell < cells; ++cell, offset += 2) platform::writeByte(segment, offset, character);
+  } else {
+    uint16_t word = static_cast<uint16_t>(character | (attribute << 8));
+    uint16_t end = static_cast<uint16_t>(offset + 2 * cells);
+    for (; offset != end; offset += 2) platform::writeWord(segment, offset, word);
+  }
+}
+
 }  // namespace
 
 int16_t MakeAttribute(const int16_t& foreground, const int16_t& background) {
@@ -63,15 +80,7 @@ void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, con
   uint16_t rowOffset = static_cast<uint8_t>(lowByte(top) - 1) * rowStride +
                        2 * static_cast<uint8_t>(lowByte(left) - 1);
   for (uint8_t row = 0; row < rows; ++row) {
-    uint16_t offset = rowOffset;
-    for (uint8_t cell = 0; cell < cellsPerRow; ++cell) {
-      if (port != 0) {
-        writeCellInRetrace(port, segment, offset, cellCharacter, cellAttribute);
-      } else {
-        writeCell(segment, offset, cellCharacter, cellAttribute);
-      }
-      offset += 2;
-    }
+    fillRun(segment, rowOffset, cellsPerRow, cellCharacter, cellAttribute, port);
     rowOffset += rowStride;
   }
 }

@@ -1,17 +1,13 @@
-// The platform seam on real DOS: each call is a few instructions. Compiled
-// code assumes DS = ES = SS, so other segments are reached through FS only,
-// and DS and ES are changed only for the duration of an INT.
+// The interrupt call of the platform seam on real DOS; the accessors are
+// inline (platform/dos/accessors.h). Compiled code assumes DS = ES = SS, so DS
+// and ES are changed only for the duration of an INT.
 #include <cstdint>
 
 #include "platform/pc.h"
 #include "platform/platform.h"
 
 // Set by the start-up code from the segment DOS passed at entry.
-extern "C" uint16_t dosProgramSegmentPrefix;
 uint16_t dosProgramSegmentPrefix;
-
-// Placed by the linker script: the paragraphs from the PSP to the top of the stack.
-extern "C" char __resident_paragraphs[];
 
 namespace {
 
@@ -60,12 +56,6 @@ void interruptWith(const platform::Registers& in, platform::Registers& out) {
   out.flags = frame.outFlags;
 }
 
-uint16_t dataSegment() {
-  uint16_t segment;
-  asm("movw %%ds, %0" : "=r"(segment));
-  return segment;
-}
-
 }  // namespace
 
 namespace platform {
@@ -84,49 +74,6 @@ void callInterrupt(uint8_t vector, const Registers& in, Registers& out) {
       out = in;
       return;
   }
-}
-
-uint8_t readByte(uint16_t segment, uint16_t offset) {
-  uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
-               : "=q"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
-               : "memory");
-  return value;
-}
-
-void writeByte(uint16_t segment, uint16_t offset, uint8_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
-               : "memory");
-}
-
-void writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
-               :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
-               : "memory");
-}
-
-uint8_t readPort(uint16_t port) {
-  uint8_t value;
-  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-void disableInterrupts() { asm volatile("cli" ::: "memory"); }
-void enableInterrupts() { asm volatile("sti" ::: "memory"); }
-
-uint16_t programSegmentPrefix() { return dosProgramSegmentPrefix; }
-
-uint16_t residentParagraphs() {
-  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__resident_paragraphs));
-}
-
-// Code and data share one segment, so a near pointer is an offset in DS.
-FarAddress dataAddress(const void* bytes, uint16_t) {
-  return FarAddress{dataSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(bytes))};
 }
 
 }  // namespace platform

@@ -37,6 +37,10 @@ SECTIONS
     . = ALIGN(16);
     __zero_end = .;
   }
+  /* Memory the program writes before it reads: not cleared at start-up. */
+  .scratch (NOLOAD) : {
+    *(program_scratch)
+  }
   .stack (NOLOAD) : {
     . += 1024;
     __stack_top = .;

@@ -1,0 +1,58 @@
+// The seam's small accessors on real DOS, inlined at every use. Compiled code
+// assumes DS = ES = SS, so other segments are reached through FS only.
+#pragma once
+
+#include <cstdint>
+
+extern "C" uint16_t dosProgramSegmentPrefix;
+// Placed by the linker script: the paragraphs from the PSP to the top of the stack.
+extern "C" char __resident_paragraphs[];
+
+namespace platform {
+
+inline uint8_t readByte(uint16_t segment, uint16_t offset) {
+  uint8_t value;
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+               : "=q"(value)
+               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "memory");
+  return value;
+}
+
+inline void writeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "memory");
+}
+
+inline void writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
+               :
+               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
+               : "memory");
+}
+
+inline uint8_t readPort(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));
+  return value;
+}
+
+inline void disableInterrupts() { asm volatile("cli" ::: "memory"); }
+inline void enableInterrupts() { asm volatile("sti" ::: "memory"); }
+
+inline uint16_t programSegmentPrefix() { return dosProgramSegmentPrefix; }
+
+inline uint16_t residentParagraphs() {
+  return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__resident_paragraphs));
+}
+
+// Code and data share one segment, so a near pointer is an offset in DS.
+inline FarAddress dataAddress(const void* bytes, uint16_t) {
+  uint16_t segment;
+  asm("movw %%ds, %0" : "=r"(segment));
+  return FarAddress{segment, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(bytes))};
+}
+
+}  // namespace platform
