@@ -1,5 +1,7 @@
 #include "sim/machine.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 #include <new>
 
@@ -17,13 +19,20 @@ constexpr uint32_t VideoMemoryEnd = 0xC0000;
 // The interrupt table and the BIOS data area.
 constexpr uint32_t LowMemoryEnd = 0x500;
 
+// Zeroed, page-aligned memory (a CPU emulator maps it directly), whose pages
+// the host only provides when they are first touched.
+uint8_t* allocateMemory() {
+  void* memory = mmap(nullptr, Machine::MemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<uint8_t*>(memory);
+}
+
 }  // namespace
 
 Machine::Machine() : Machine(machines::VgaAnalogColour()) {}
 
 Machine::Machine(const MachineConfig& config)
-    : config_(config), memory_(new (std::align_val_t(4096)) uint8_t[MemorySize]) {
-  std::memset(memory_, 0, MemorySize);
+    : config_(config), memory_(allocateMemory()) {
   seedBiosDataArea();
   setVideoMode(config_.video.mode);
   // The program segment prefix: INT 20h at its start, the top of memory at 02h
@@ -35,7 +44,7 @@ Machine::Machine(const MachineConfig& config)
   setCommandTail("");
 }
 
-Machine::~Machine() { operator delete[](memory_, std::align_val_t(4096)); }
+Machine::~Machine() { munmap(memory_, MemorySize); }
 
 uint16_t Machine::peekWord(uint32_t address) const {
   return memory_[address] | (memory_[address + 1] << 8);

@@ -37,7 +37,11 @@ struct Event {
 
 class Record {
  public:
-  void add(Event event) { events_.push_back(std::move(event)); }
+  void add(Event event) {
+    if (enabled_) events_.push_back(std::move(event));
+  }
+  // A front end that never reads the record turns it off.
+  void setEnabled(bool enabled) { enabled_ = enabled; }
   const std::vector<Event>& events() const { return events_; }
   std::vector<Event> only(Event::Kind kind) const;
   size_t count(Event::Kind kind) const;
@@ -45,6 +49,7 @@ class Record {
 
  private:
   std::vector<Event> events_;
+  bool enabled_ = true;
 };
 
 }  // namespace sim

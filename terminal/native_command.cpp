@@ -56,6 +56,7 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Machine machine(sim::machines::VgaAnalogColour());
+  machine.record().setEnabled(false);
   machine.setCommandTail(CommandTailFromArguments(arguments));
   if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
 
