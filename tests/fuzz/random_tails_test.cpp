@@ -258,7 +258,9 @@ struct TinctMachine {
 };
 
 // Mostly a VGA; now and then the adapters with the other paths through the
-// detection and the fill.
+// detection and the fill. The colour graphics adapter's retrace waits and the
+// monochrome adapters' status port test make thousands of recorded port reads
+// per paint, so they come up more rarely.
 const TinctMachine& PickTinctMachine(uint32_t index) {
   static const TinctMachine Machines[] = {
       {"a VGA with analog colour display", sim::machines::VgaAnalogColour, 0xB8000},
@@ -267,8 +269,8 @@ const TinctMachine& PickTinctMachine(uint32_t index) {
       {"a Hercules card", sim::machines::HerculesCard, 0xB0000},
       {"an MCGA with analog colour display", sim::machines::McgaAnalogColour, 0xB8000},
   };
-  switch (index % 32) {
-    case 1: return Machines[1];
+  if (index % 256 == 1) return Machines[1];
+  switch (index % 64) {
     case 2: return Machines[2];
     case 3: return Machines[3];
     case 4: return Machines[4];
