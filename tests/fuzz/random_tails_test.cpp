@@ -279,7 +279,7 @@ const TinctMachine& PickTinctMachine(uint32_t index) {
 }
 
 ::testing::AssertionResult CheckTinctRun(const std::string& tail, const TinctMachine& kind,
-                                         const TinctExpectation& expected) {
+                                         const TinctExpectation& expected, size_t& bellsHeard) {
   Machine machine(kind.make());
   machine.standardOutput().redirect();
   machine.setCommandTail(tail);
@@ -293,6 +293,7 @@ const TinctMachine& PickTinctMachine(uint32_t index) {
 
   const std::string& out = machine.standardOutput().bytes();
   size_t bells = machine.record().count(Event::Kind::Bell);
+  bellsHeard = bells;
   size_t videoWrites = machine.record().count(Event::Kind::VideoWrite);
   std::vector<Range> allowed = {tinct_tests::ProgramArea(machine), {0x46C, 0x471}};
   switch (expected.road) {
@@ -355,6 +356,7 @@ TEST_P(RandomTinctTails, EndWithCode0OnOneOfTheRoadsAndTouchOnlyTheScreenCursorA
   TailMaker maker(0x71AC7000 + GetParam(), TinctWords);
   int roads[3] = {};
   int longCountsRedrawn = 0;
+  int beepingRuns = 0;
   for (int run = 0; run < TailsPerShard; ++run) {
     std::string tail = MakeTinctTail(maker);
     TinctExpectation expected = ExpectTinct(tail);
@@ -366,8 +368,11 @@ TEST_P(RandomTinctTails, EndWithCode0OnOneOfTheRoadsAndTouchOnlyTheScreenCursorA
       expected = ExpectTinct(tail);
     }
     ++roads[static_cast<int>(expected.road)];
-    ASSERT_TRUE(CheckTinctRun(tail, PickTinctMachine(static_cast<uint32_t>(run)), expected)) << "run " << run;
+    size_t bells = 0;
+    ASSERT_TRUE(CheckTinctRun(tail, PickTinctMachine(static_cast<uint32_t>(run)), expected, bells)) << "run " << run;
+    beepingRuns += bells > 0;
   }
+  EXPECT_GT(beepingRuns, 50);
   // Every road is taken in every shard.
   EXPECT_GT(roads[static_cast<int>(Road::Help)], 100);
   EXPECT_GT(roads[static_cast<int>(Road::Error)], 100);
@@ -376,6 +381,7 @@ TEST_P(RandomTinctTails, EndWithCode0OnOneOfTheRoadsAndTouchOnlyTheScreenCursorA
   RecordProperty("error", roads[1]);
   RecordProperty("paint", roads[2]);
   RecordProperty("redrawn", longCountsRedrawn);
+  RecordProperty("beeping", beepingRuns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomTinctTails, ::testing::Range(0, Shards));
@@ -495,13 +501,20 @@ TEST_P(RandomVestraTails, EndWithCode0PrintTheirMessagesInTableOrderAndTouchOnly
     std::string text = UpperCased(AsStored(tail));
     if (text.find('?') != std::string::npos) {
       ++helps;
-    } else if (text.find('/') != std::string::npos) {
-      ++switchRuns;
+    } else {
+      for (const Switch& s : Switches) {
+        if (text.find(s.text) != std::string::npos) {
+          ++switchRuns;
+          break;
+        }
+      }
     }
     ASSERT_TRUE(CheckVestraRun(tail)) << "run " << run;
   }
   EXPECT_GT(helps, 100);
   EXPECT_GT(switchRuns, 1000);
+  RecordProperty("help", helps);
+  RecordProperty("switches", switchRuns);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, RandomVestraTails, ::testing::Range(0, Shards));
