@@ -472,3 +472,59 @@ TEST(TinctStartUp, ShrinksItsMemoryBlockAndEndsWithCode0EvenWhenRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TallScreenCase {
+  const char* name;
+  sim::MachineConfig (*machine)();
+  uint8_t rows;          // set before the run, 0 to keep 25
+  uint8_t rowCountByte;  // poked into 0040:0084 after that, 0 to leave it
+  uint32_t page0;
+  uint32_t cleared;      // bytes the clearing blanks
+};
+
+void PrintTo(const TallScreenCase& c, std::ostream* os) { *os << c.name; }
+
+class TinctOnAScreenOfOtherHeight : public ::testing::TestWithParam<TallScreenCase> {};
+
+TEST_P(TinctOnAScreenOfOtherHeight, PaintsRows1To23AndLeavesEveryRowBelowBlank) {
+  const TallScreenCase& c = GetParam();
+  Machine machine(c.machine());
+  if (c.rows != 0) machine.setTextRows(c.rows);
+  if (c.rowCountByte != 0) machine.poke(0x484, c.rowCountByte);
+  PaintCanaries(machine);
+  hosted::Outcome outcome = RunTinct(machine, "R 1");
+  ASSERT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.exitCode, 0);
+
+  for (uint32_t offset = 0; offset < 3680; offset += 2) {
+    ASSERT_EQ(machine.peek(c.page0 + offset), 219) << offset;
+    ASSERT_EQ(machine.peek(c.page0 + offset + 1), Red) << offset;
+  }
+  for (uint32_t offset = 3680; offset < c.cleared; offset += 2) {
+    ASSERT_EQ(machine.peekWord(c.page0 + offset), 0x0720) << offset;
+  }
+  for (uint32_t address = c.page0 + c.cleared; address < c.page0 + 0x8000; ++address) {
+    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+  }
+  EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0), 0);
+  EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TinctOnAScreenOfOtherHeight,
+    ::testing::Values(
+        TallScreenCase{"VgaWith50Lines", sim::machines::VgaAnalogColour, 50, 0, 0xB8000, 8000},
+        TallScreenCase{"EgaWith43Lines", [] { return sim::machines::EgaColour(0x09); }, 43, 0, 0xB8000, 6880},
+        // The monochrome controller means 25 rows, whatever 0040:0084 holds.
+        TallScreenCase{"MonochromeAdapterWithARowCountByteOf49", sim::machines::MonochromeDisplayAdapter, 0, 49,
+                       0xB0000, 4000},
+        // Without an EGA-class BIOS the byte at 0040:0084 is not looked at.
+        TallScreenCase{"ColourGraphicsAdapterWithARowCountByteOf49", sim::machines::ColourGraphicsAdapter, 0, 49,
+                       0xB8000, 4000}),
+    [](const ::testing::TestParamInfo<TallScreenCase>& info) { return info.param.name; });
+
+}  // namespace
