@@ -35,6 +35,18 @@ void DetectOnce() {
   afterFirst = displayState;
 }
 
+// Machines beyond the named ones, for the paths only odd combinations reach.
+sim::MachineConfig AtPort(sim::MachineConfig config, uint16_t port) {
+  config.video.crtControllerPort = port;
+  return config;
+}
+
+sim::MachineConfig WithDisplayCode(sim::MachineConfig config, uint8_t code) {
+  config.video.hasDisplayCombination = true;
+  config.video.activeDisplayCode = code;
+  return config;
+}
+
 const DetectionCase Machines[] = {
     {"MonochromeDisplayAdapter", sim::machines::MonochromeDisplayAdapter, 1, 0xB000, 0},
     {"HerculesCard", sim::machines::HerculesCard, 2, 0xB000, 0},
@@ -61,6 +73,26 @@ const DetectionCase Machines[] = {
     {"ColourGraphicsAdapterWithDisplayCombination", sim::machines::ColourGraphicsAdapterWithDisplayCombination, 9,
      0xB800, 0},
     {"VgaAnalogMonochromeAtColourPort", sim::machines::VgaAnalogMonochromeAtColourPort, 11, 0xB800, 0},
+    // The segment of the EGA codes follows the CRT controller port.
+    {"EgaColourModeAtTheMonochromePort", [] { return AtPort(sim::machines::EgaColour(0x09), 0x3B4); }, 5, 0xB000, 0},
+    {"EgaColourSwitches6AtTheMonochromePort", [] { return AtPort(sim::machines::EgaColour(0x06), 0x3B4); }, 10,
+     0xB000, 0},
+    {"EgaMonochromeModeAtTheColourPort", [] { return AtPort(sim::machines::EgaMonochrome(0x0B), 0x3D4); }, 4, 0xB800,
+     0},
+    // Monochrome mode with switches 6 at a colour port falls through to the last step.
+    {"EgaMonochromeSwitches6AtTheColourPort", [] { return AtPort(sim::machines::EgaMonochrome(0x06), 0x3D4); }, 3,
+     0xB800, 0x3DA},
+    // Other display combination codes go on to the EGA information or the last step.
+    {"DisplayCode04WithEgaInformation", [] { return WithDisplayCode(sim::machines::EgaColour(0x09), 0x04); }, 5,
+     0xB800, 0},
+    {"DisplayCode0AMcgaDigitalColour", [] { return WithDisplayCode(sim::machines::McgaAnalogColour(), 0x0A); }, 9,
+     0xB800, 0},
+    {"DisplayCode01AtAColourPort", [] { return WithDisplayCode(sim::machines::ColourGraphicsAdapter(), 0x01); }, 9,
+     0xB800, 0},
+    {"DisplayCodeFFUnknown", [] { return WithDisplayCode(sim::machines::ColourGraphicsAdapter(), 0xFF); }, 9, 0xB800,
+     0},
+    {"DisplayCode0BWithEgaInformation", [] { return WithDisplayCode(sim::machines::EgaColour(0x06), 0x0B); }, 10,
+     0xB800, 0},
 };
 
 class DetectionOn : public ::testing::TestWithParam<DetectionCase> {};
