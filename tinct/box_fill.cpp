@@ -43,7 +43,7 @@ void writeCellInRetrace(uint16_t port, uint16_t segment, uint16_t offset, uint8_
 
 // Writes `cells` consecutive cells from `offset`. The choices are made once
 // per run of cells, so the loop that fills without retrace stays short.
-void fillRun(uint16_t segment, uint16_t offset, uint8_t cells, uint8_t character, uint8_t attribute,
+__attribute__((noinline)) void fillRun(uint16_t segment, uint16_t offset, uint8_t cells, uint8_t character, uint8_t attribute,
              uint16_t port) {
   if (port != 0) {
     for (uint8_t cell = 0; cell < cells; ++cell, offset += 2) {
@@ -54,7 +54,11 @@ void fillRun(uint16_t segment, uint16_t offset, uint8_t cells, uint8_t character
   } else {
     uint16_t word = static_cast<uint16_t>(character | (attribute << 8));
     uint16_t end = static_cast<uint16_t>(offset + 2 * cells);
-    for (; offset != end; offset += 2) platform::writeWord(segment, offset, word);
+    if (cells == 0) return;
+    do {
+      platform::writeWord(segment, offset, word);
+      offset += 2;
+    } while (offset != end);
   }
 }
 

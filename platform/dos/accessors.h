@@ -10,26 +10,28 @@ extern "C" char __resident_paragraphs[];
 
 namespace platform {
 
+// Offsets go in BX, SI or DI and address with 16 bits, so they wrap at 64 KiB
+// as real-mode addresses do and need no widening.
 inline uint8_t readByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%k2), %0"
+  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0"
                : "=q"(value)
-               : "r"(segment), "r"(static_cast<uint32_t>(offset))
+               : "r"(segment), "bSD"(offset)
                : "memory");
   return value;
 }
 
 inline void writeByte(uint16_t segment, uint16_t offset, uint8_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%k1)"
+  asm volatile("movw %w0, %%fs\n\tmovb %2, %%fs:(%w1)"
                :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "q"(value)
+               : "r"(segment), "bSD"(offset), "q"(value)
                : "memory");
 }
 
 inline void writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%k1)"
+  asm volatile("movw %w0, %%fs\n\tmovw %w2, %%fs:(%w1)"
                :
-               : "r"(segment), "r"(static_cast<uint32_t>(offset)), "r"(value)
+               : "r"(segment), "bSD"(offset), "r"(value)
                : "memory");
 }
 
