@@ -4,10 +4,92 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace terminal {
 
+namespace {
+
+constexpr uint8_t Escape = 0x1B;
+
+struct KeySequence {
+  const char* afterEscape;
+  uint8_t scanCode;
+};
+
+// What xterm-like terminals send (both cursor-key modes), and the PC's scan codes.
+constexpr KeySequence Sequences[] = {
+    {"[A", 0x48}, {"OA", 0x48}, {"[B", 0x50}, {"OB", 0x50},    // up, down
+    {"[C", 0x4D}, {"OC", 0x4D}, {"[D", 0x4B}, {"OD", 0x4B},    // right, left
+    {"[H", 0x47}, {"OH", 0x47}, {"[1~", 0x47}, {"[7~", 0x47},  // home
+    {"[F", 0x4F}, {"OF", 0x4F}, {"[4~", 0x4F}, {"[8~", 0x4F},  // end
+    {"[2~", 0x52}, {"[3~", 0x53}, {"[5~", 0x49}, {"[6~", 0x51},  // insert, delete, page up, page down
+    {"OP", 0x3B}, {"OQ", 0x3C}, {"OR", 0x3D}, {"OS", 0x3E},    // F1 to F4
+    {"[11~", 0x3B}, {"[12~", 0x3C}, {"[13~", 0x3D}, {"[14~", 0x3E},
+    {"[15~", 0x3F}, {"[17~", 0x40}, {"[18~", 0x41}, {"[19~", 0x42},  // F5 to F8
+    {"[20~", 0x43}, {"[21~", 0x44}, {"[23~", 0x85}, {"[24~", 0x86},  // F9 to F12
+};
+
+}  // namespace
+
+uint8_t ScanCodeOfSequence(const char* sequence) {
+  for (const KeySequence& key : Sequences) {
+    if (std::strcmp(key.afterEscape, sequence) == 0) return key.scanCode;
+  }
+  return 0;
+}
+
 int Keyboard::next() {
+  if (!pending_.empty()) {
+    uint8_t byte = pending_.front();
+    pending_.pop_front();
+    return byte;
+  }
+  int byte = readByte();
+  if (byte != Escape || !fromTerminal_) return byte;
+  translateEscape();
+  return next();
+}
+
+// Reads what follows an ESC: "[" with parameters and a final byte, or "O" and
+// one byte. A whole sequence is taken, known or not, so that none of it is
+// left behind for the shell after the program ends; an unknown one is ESC.
+void Keyboard::translateEscape() {
+  std::string sequence;
+  int introducer = readSequenceByte();
+  if (introducer == '[' || introducer == 'O') {
+    sequence.push_back(static_cast<char>(introducer));
+    for (int length = 0; length < 8; ++length) {
+      int byte = readSequenceByte();
+      if (byte < 0) break;
+      sequence.push_back(static_cast<char>(byte));
+      bool parameter = (byte >= '0' && byte <= '9') || byte == ';';
+      if (introducer == 'O' || !parameter) break;
+    }
+  } else if (introducer >= 0) {
+    // ESC and then another key: both are keys of their own.
+    pending_.push_back(Escape);
+    pending_.push_back(static_cast<uint8_t>(introducer));
+    return;
+  }
+  uint8_t scanCode = ScanCodeOfSequence(sequence.c_str());
+  if (scanCode != 0) {
+    pending_.push_back(0x00);
+    pending_.push_back(scanCode);
+  } else {
+    pending_.push_back(Escape);
+  }
+}
+
+int Keyboard::readSequenceByte() {
+  pollfd wanted{fd_, POLLIN, 0};
+  if (poll(&wanted, 1, SequenceWaitMilliseconds) <= 0 || !(wanted.revents & POLLIN)) return -1;
+  unsigned char byte;
+  return read(fd_, &byte, 1) == 1 ? byte : -1;
+}
+
+int Keyboard::readByte() {
   if (ended_) return sim::StandardInput::EndOfInput;
   pollfd wanted{fd_, POLLIN, 0};
   int timeout = emptyPolls_ >= FreeEmptyPolls ? IdleWaitMilliseconds : 0;

@@ -2,6 +2,7 @@
 // the screen mirror's escape sequences, the real-time tick count, and the
 // front end on a simulated PC with a recording terminal and a fake clock.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "terminal/attribute.h"
 #include "terminal/cp437.h"
 #include "terminal/front_end.h"
+#include "terminal/keyboard.h"
 #include "terminal/screen_mirror.h"
 #include "terminal/tick_clock.h"
 
@@ -297,3 +299,59 @@ TEST_F(FrontEndOnAVga, TheTickCountFollowsTheClockFromMidnight) {
 }
 
 }  // namespace
+
+// --- Keys from a terminal ---------------------------------------------------
+
+struct KeyCase {
+  const char* name;
+  std::string typed;
+  std::vector<int> keys;  // what the program's polls get, in order
+};
+
+class TerminalKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(TerminalKeys, ArriveAsThePcKeyboardGivesThem) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], GetParam().typed.data(), GetParam().typed.size()),
+            static_cast<ssize_t>(GetParam().typed.size()));
+  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/true);
+  std::vector<int> got;
+  for (size_t i = 0; i < GetParam().keys.size(); ++i) got.push_back(keyboard.next());
+  EXPECT_EQ(got, GetParam().keys);
+  // Nothing of the sequence is left over.
+  EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TerminalKeys,
+    ::testing::Values(
+        KeyCase{"Letter", "x", {'x'}},
+        KeyCase{"CtrlC", "\x03", {0x03}},
+        KeyCase{"CursorUp", "\x1b[A", {0x00, 0x48}},
+        KeyCase{"CursorLeftApplicationMode", "\x1bOD", {0x00, 0x4B}},
+        KeyCase{"F1", "\x1bOP", {0x00, 0x3B}},
+        KeyCase{"F5", "\x1b[15~", {0x00, 0x3F}},
+        KeyCase{"F12", "\x1b[24~", {0x00, 0x86}},
+        KeyCase{"Delete", "\x1b[3~", {0x00, 0x53}},
+        KeyCase{"PageDown", "\x1b[6~", {0x00, 0x51}},
+        KeyCase{"EscapeAlone", "\x1b", {0x1B}},
+        KeyCase{"EscapeThenLetter", "\x1bq", {0x1B, 'q'}},
+        KeyCase{"UnknownSequenceIsEscapeAndIsTakenWhole", "\x1b[99;5~", {0x1B}},
+        KeyCase{"TwoKeysInARow", "\x1b[B" "a", {0x00, 0x50, 'a'}}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST(RedirectedKeys, EscapeBytesStayAsTheyAre) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], "\x1b[A", 3), 3);
+  close(pipeEnds[1]);
+  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/false);
+  EXPECT_EQ(keyboard.next(), 0x1B);
+  EXPECT_EQ(keyboard.next(), '[');
+  EXPECT_EQ(keyboard.next(), 'A');
+  EXPECT_EQ(keyboard.next(), sim::StandardInput::EndOfInput);
+  close(pipeEnds[0]);
+}
