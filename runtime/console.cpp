@@ -74,6 +74,10 @@ void PrintLine(const String& text) {
   writeStandardOutput(LineEnd, sizeof LineEnd);
 }
 
+void PrintLines(const char* const* lines, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) PrintLine(TextOf(lines[i]));
+}
+
 void ClearScreen() {
   platform::Registers in;
   in.ah = pc::GetVideoMode;

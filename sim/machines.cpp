@@ -1,17 +1,16 @@
 #include "sim/machines.h"
 
+#include "platform/pc.h"
+
 namespace sim::machines {
 
 namespace {
-
-constexpr uint16_t MonochromePort = 0x03B4;
-constexpr uint16_t ColourPort = 0x03D4;
 
 MachineConfig monochromeText(const char* name) {
   MachineConfig config;
   config.video.name = name;
   config.video.mode = 7;
-  config.video.crtControllerPort = MonochromePort;
+  config.video.crtControllerPort = pc::MonochromeCrtController;
   config.video.colourStatusPort = false;
   config.video.monochromeStatusPort = true;
   return config;
@@ -21,7 +20,7 @@ MachineConfig colourText(const char* name) {
   MachineConfig config;
   config.video.name = name;
   config.video.mode = 3;
-  config.video.crtControllerPort = ColourPort;
+  config.video.crtControllerPort = pc::ColourCrtController;
   config.video.colourStatusPort = true;
   return config;
 }
@@ -39,6 +38,23 @@ void withEgaInformation(MachineConfig& config, bool monochrome, uint8_t switches
   config.video.egaFeatures = 0;
   config.video.egaSwitches = switches;
   config.video.keepsRowCount = true;
+}
+
+// A VGA BIOS answers both information services; its EGA information tells
+// which CRT controller is in use.
+MachineConfig vga(const char* name, bool atMonochromePort, uint8_t displayCode) {
+  MachineConfig config = atMonochromePort ? monochromeText(name) : colourText(name);
+  withDisplayCombination(config, displayCode);
+  withEgaInformation(config, atMonochromePort, 0x09);
+  return config;
+}
+
+// An MCGA BIOS has the display combination service but not the EGA one.
+MachineConfig mcga(const char* name, uint8_t displayCode) {
+  MachineConfig config = colourText(name);
+  withDisplayCombination(config, displayCode);
+  config.video.keepsRowCount = true;
+  return config;
 }
 
 }  // namespace
@@ -71,46 +87,20 @@ MachineConfig EgaMonochrome(uint8_t switches) {
   return config;
 }
 
-MachineConfig VgaAnalogColour() {
-  MachineConfig config = colourText("a VGA with analog colour display");
-  withDisplayCombination(config, 0x08);
-  withEgaInformation(config, false, 0x09);
-  return config;
-}
+MachineConfig VgaAnalogColour() { return vga("a VGA with analog colour display", false, 0x08); }
 
 MachineConfig VgaAnalogColourAtMonochromePort() {
-  MachineConfig config = monochromeText("a VGA with analog colour display at the monochrome CRT controller");
-  withDisplayCombination(config, 0x08);
-  withEgaInformation(config, true, 0x09);
-  return config;
+  return vga("a VGA with analog colour display at the monochrome CRT controller", true, 0x08);
 }
 
-MachineConfig VgaAnalogMonochrome() {
-  MachineConfig config = monochromeText("a VGA with analog monochrome display");
-  withDisplayCombination(config, 0x07);
-  withEgaInformation(config, true, 0x09);
-  return config;
-}
+MachineConfig VgaAnalogMonochrome() { return vga("a VGA with analog monochrome display", true, 0x07); }
 
 MachineConfig VgaAnalogMonochromeAtColourPort() {
-  MachineConfig config = colourText("a VGA with analog monochrome display at the colour CRT controller");
-  withDisplayCombination(config, 0x07);
-  withEgaInformation(config, false, 0x09);
-  return config;
+  return vga("a VGA with analog monochrome display at the colour CRT controller", false, 0x07);
 }
 
-MachineConfig McgaAnalogMonochrome() {
-  MachineConfig config = colourText("an MCGA with analog monochrome display");
-  withDisplayCombination(config, 0x0B);
-  config.video.keepsRowCount = true;
-  return config;
-}
+MachineConfig McgaAnalogMonochrome() { return mcga("an MCGA with analog monochrome display", 0x0B); }
 
-MachineConfig McgaAnalogColour() {
-  MachineConfig config = colourText("an MCGA with analog colour display");
-  withDisplayCombination(config, 0x0C);
-  config.video.keepsRowCount = true;
-  return config;
-}
+MachineConfig McgaAnalogColour() { return mcga("an MCGA with analog colour display", 0x0C); }
 
 }  // namespace sim::machines

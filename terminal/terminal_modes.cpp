@@ -33,38 +33,41 @@ void restoreModes() {
   }
 }
 
-void onEndingSignal(int signal) {
-  int savedErrno = errno;
-  restoreModes();
-  // End the way the signal would have ended the process, so the shell sees it.
+void setBlocked(int signal, bool blocked) {
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &only, nullptr);
+}
+
+// From inside the handler of `signal`: lets it take its default action now.
+void actAsDefault(int signal) {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  setBlocked(signal, false);
   raise(signal);
+}
+
+void onEndingSignal(int signal) {
+  int savedErrno = errno;
+  restoreModes();
+  // End the way the signal would have ended the process, so the shell sees it.
+  actAsDefault(signal);
   errno = savedErrno;
 }
 
 void onStop(int) {
   int savedErrno = errno;
   restoreModes();
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(SIGTSTP);
+  actAsDefault(SIGTSTP);
   // Continued: the keys go raw again, and the screen is drawn afresh, since
   // whatever ran meanwhile drew over it.
-  sigprocmask(SIG_BLOCK, &only, nullptr);
+  setBlocked(SIGTSTP, true);
+  struct sigaction action {};
   action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
   if (saved.inputSaved) tcsetattr(saved.inputFd, TCSANOW, &saved.raw);
   redrawRequested = 1;

@@ -52,9 +52,9 @@ __attribute__((noinline)) void fillRun(uint16_t segment, uint16_t offset, uint8_
   } else if (attribute == KeepAttributes) {
     for (uint8_t cell = 0; cell < cells; ++cell, offset += 2) platform::writeByte(segment, offset, character);
   } else {
+    if (cells == 0) return;
     uint16_t word = static_cast<uint16_t>(character | (attribute << 8));
     uint16_t end = static_cast<uint16_t>(offset + 2 * cells);
-    if (cells == 0) return;
     do {
       platform::writeWord(segment, offset, word);
       offset += 2;

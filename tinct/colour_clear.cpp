@@ -31,10 +31,6 @@ struct Request {
   int32_t beepCount = 0;
 };
 
-void PrintLines(const char* const* lines, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) PrintLine(TextOf(lines[i]));
-}
-
 [[noreturn]] void ShowHelp() {
   ClearScreen();
   PrintLines(HelpScreen, HelpLines);

@@ -30,10 +30,6 @@ constexpr Switch Switches[] = {
     {"/R4", pc::SerialPortTableLinear + 6, 0x00, 0x00, "COM4 removed"},
 };
 
-void PrintLines(const char* const* lines, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) PrintLine(TextOf(lines[i]));
-}
-
 void WaitForKey() {
   while (CompareText(PollKey(), String()) == Ordering::Equal) {
   }

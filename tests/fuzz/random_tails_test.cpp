@@ -17,6 +17,7 @@
 #include "platform/sim/hosted.h"
 #include "runtime/process.h"
 #include "sim/machines.h"
+#include "tests/support/expected_texts.h"
 #include "tests/tinct/expected_texts.h"
 #include "tests/tinct/program_run.h"
 #include "tinct/colour_clear.h"
@@ -402,23 +403,12 @@ const Switch Switches[] = {
     {"/R3", 0x404, 0x0000, "COM3 removed"}, {"/R4", 0x406, 0x0000, "COM4 removed"},
 };
 
-const std::vector<std::string> HelpPageOneAfterTitle = {
-    "",
-    "This utility is used to add and delete COM ports from the device table.",
-    "",
-    "Usage:  VESTRA [/1][/2][/3][/4][/R1][/R2][/R3][/R4]",
-    "",
-    "/1 ... /4    Adds that specified com port to the device table.",
-    "/R1 .. /R4   Removes that specified com port.",
-    "",
-    "Commands can be mixed together:  Example:  VESTRA /3 /4",
-    "",
-};
+using expected_texts::VestraPageOneAfterTitle;
 
 // The banner, the title line and page 2 are worded by the program; their
 // shape is checked by VESTRA's own tests.
 std::string VestraHelpBytes() {
-  std::string bytes = std::string(Banner) + "\r\n" + HelpPageOne[0] + "\r\n" + tinct_tests::Lines(HelpPageOneAfterTitle);
+  std::string bytes = std::string(Banner) + "\r\n" + HelpPageOne[0] + "\r\n" + tinct_tests::Lines(VestraPageOneAfterTitle);
   for (uint16_t i = 0; i < HelpPageTwoLines; ++i) bytes += std::string(HelpPageTwo[i]) + "\r\n";
   return bytes;
 }

@@ -13,6 +13,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/expected_texts.h"
+
 #include "tests/terminal/tmux_session.h"
 
 namespace terminal_test {
@@ -176,21 +178,7 @@ TEST(Bell, NeverGoesToStandardOutput) {
 
 // --- Texts -----------------------------------------------------------------
 
-const std::vector<std::string> TinctHelpAfterTitle = {
-    "",
-    "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}",
-    "",
-    "Example:   TINCT RED 5    Clear screen to RED and beep 5 times",
-    "           TINCT BLUE     Clear screen to BLUE and end",
-    "           TINCT B 2      Clear screen to BLUE and beep 2 times",
-    "",
-    "Note:  1.  You can specify the color alone to clear the screen",
-    "       2.  If you want a beep, you must place ONE space between",
-    "           the color and the beep count",
-    "       3.  This program can not beep without clearing the screen",
-    "",
-    "",
-};
+using expected_texts::TinctHelpAfterTitle;
 
 TEST(Texts, TinctHelpOnACleanedScreenOnceEachLine) {
   TmuxSession session(80, 25, "echo earlier output; " + Tinct + " /?");

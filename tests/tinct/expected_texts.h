@@ -6,26 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/expected_texts.h"
 #include "tests/tinct/program_run.h"
 
 namespace tinct_tests {
 
 // Lines 2 to 14 of the help, exactly; line 1 is a title of the program's own.
-inline const std::vector<std::string> HelpAfterTitle = {
-    "",
-    "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}",
-    "",
-    "Example:   TINCT RED 5    Clear screen to RED and beep 5 times",
-    "           TINCT BLUE     Clear screen to BLUE and end",
-    "           TINCT B 2      Clear screen to BLUE and beep 2 times",
-    "",
-    "Note:  1.  You can specify the color alone to clear the screen",
-    "       2.  If you want a beep, you must place ONE space between",
-    "           the color and the beep count",
-    "       3.  This program can not beep without clearing the screen",
-    "",
-    "",
-};
+inline const std::vector<std::string>& HelpAfterTitle = expected_texts::TinctHelpAfterTitle;
 
 inline const std::string ErrorBytes = "\r\nERROR:  Type TINCT /? for help!\r\n\r\n";
 

@@ -11,25 +11,23 @@
 #include "runtime/process.h"
 #include "sim/machine.h"
 #include "sim/record.h"
+#include "tests/support/program_runner.h"
 #include "tinct/colour_clear.h"
 
 namespace tinct_tests {
 
+using program_runner::Lines;
+
 // The machine a test's main flow runs on, for the flow to look at the clock or
 // change the video mode in the middle of a run.
 inline sim::Machine* runningMachine = nullptr;
-inline void (*flowBody)() = nullptr;
-
-inline void RunFlowBody() { flowBody(); }
 
 // Starts a program on `machine` whose main flow is `body`; StartProgram ends
 // it when `body` returns.
 inline hosted::Outcome RunFlow(sim::Machine& machine, void (*body)()) {
   runningMachine = &machine;
-  flowBody = body;
-  hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(RunFlowBody); });
+  hosted::Outcome outcome = program_runner::RunFlow(machine, body);
   runningMachine = nullptr;
-  flowBody = nullptr;
   return outcome;
 }
 
@@ -109,13 +107,6 @@ inline int64_t FirstChangeOutside(const sim::Machine& machine, const std::vector
 
 inline std::vector<uint8_t> Snapshot(const sim::Machine& machine) {
   return std::vector<uint8_t>(machine.memory(), machine.memory() + sim::Machine::MemorySize);
-}
-
-// The bytes of standard output for `lines`, each ended by CR LF.
-inline std::string Lines(const std::vector<std::string>& lines) {
-  std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
-  return bytes;
 }
 
 }  // namespace tinct_tests

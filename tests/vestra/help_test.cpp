@@ -12,6 +12,7 @@
 
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_runner.h"
 
 using program_runner::Lines;
@@ -24,18 +25,7 @@ namespace {
 const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
 
 // Lines 2 to 11 of page 1.
-const std::vector<std::string> PageOneFixedLines = {
-    "",
-    "This utility is used to add and delete COM ports from the device table.",
-    "",
-    "Usage:  VESTRA [/1][/2][/3][/4][/R1][/R2][/R3][/R4]",
-    "",
-    "/1 ... /4    Adds that specified com port to the device table.",
-    "/R1 .. /R4   Removes that specified com port.",
-    "",
-    "Commands can be mixed together:  Example:  VESTRA /3 /4",
-    "",
-};
+const std::vector<std::string>& PageOneFixedLines = expected_texts::VestraPageOneAfterTitle;
 
 constexpr uint16_t Blank = 0x0720;
 constexpr uint16_t Scribble = 0x1E58;

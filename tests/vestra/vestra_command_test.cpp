@@ -13,6 +13,7 @@
 
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/expected_texts.h"
 #include "terminal/native_command.h"
 #include "tests/support/program_runner.h"
 
@@ -155,18 +156,7 @@ TEST(VestraCommandHelp, ShowsBothPagesEndsOnTheEndOfInputAndExitsWithZero) {
   ASSERT_EQ(lines.size(), 32u);
   ASSERT_EQ(run.output.substr(run.output.size() - 2), "\r\n");
   EXPECT_EQ(lines[0], Banner);
-  const std::vector<std::string> fixed = {
-      "",
-      "This utility is used to add and delete COM ports from the device table.",
-      "",
-      "Usage:  VESTRA [/1][/2][/3][/4][/R1][/R2][/R3][/R4]",
-      "",
-      "/1 ... /4    Adds that specified com port to the device table.",
-      "/R1 .. /R4   Removes that specified com port.",
-      "",
-      "Commands can be mixed together:  Example:  VESTRA /3 /4",
-      "",
-  };
+  const std::vector<std::string>& fixed = expected_texts::VestraPageOneAfterTitle;
   for (size_t i = 0; i < fixed.size(); ++i) EXPECT_EQ(lines[2 + i], fixed[i]) << "page 1, line " << i + 2;
   for (size_t n : {5, 9, 13, 15}) EXPECT_EQ(lines[11 + n], "") << "page 2, line " << n;
 
