@@ -1,26 +1,27 @@
 // dosrun: runs a DOS executable on the emulated CPU attached to a simulated PC.
 //
 //   dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
-//          [--input FILE] [--stdin] [--report FILE] [--budget N] [--memory-top HEX]
-//          PROGRAM [ARGUMENT...]
+//          [--input FILE] [--stdin] [--report FILE] [--budget N] [--time-limit SECONDS]
+//          [--memory-top HEX] PROGRAM [ARGUMENT...]
 //
 // Standard output of the program goes to this process's standard output byte
 // for byte. The command tail is --tail exactly, or else made from the
 // arguments as DOS makes it. Keys are typed on the simulated keyboard in
 // order; --input or --stdin redirect the program's standard input instead.
-// Exit status: the program's exit code when it ended through function 4Ch;
-// otherwise 100 (usage), 101 (load refused), 102 (unexpected interrupt),
-// 103 (CPU fault), 104 (budget exhausted), 105 (stopped without ending).
+// The emulation runs in a child process (emulator/isolation.h), so that a
+// fault of the CPU library is reported as a fault of the program. The exit
+// statuses are in the help text below.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "emulator/file_reading.h"
+#include "emulator/isolation.h"
 #include "emulator/machine_names.h"
 #include "emulator/report.h"
 #include "emulator/runner.h"
@@ -28,14 +29,89 @@
 
 namespace {
 
+constexpr int UsageError = 100;
+constexpr uint64_t LargestBudget = 1'000'000'000'000;
+constexpr uint64_t LongestTimeLimit = 86'400;  // seconds
+constexpr uint64_t DefaultTimeLimit = 600;
+// What the report keeps of a long run: the machine's record and standard output.
+constexpr size_t RecordBytes = 64u << 20;
+constexpr size_t KeptOutputBytes = 4u << 20;
+
+void printUsage(std::ostream& out) {
+  out << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
+      << "              [--stdin] [--report FILE] [--budget N] [--time-limit SECONDS] [--memory-top HEX]\n"
+      << "              PROGRAM [ARGUMENT...]\n"
+      << "Runs a DOS program (MZ or COM) on an emulated CPU attached to a simulated PC.\n"
+      << "  --machine NAME        the PC to simulate (default vga):";
+  for (const auto& m : emulator::NamedMachines()) out << " " << m.name;
+  out << "\n"
+      << "  --tail TEXT           the command tail exactly (default: the arguments, as DOS makes it)\n"
+      << "  --keys TEXT           keys typed in order; --extended-key HEX types 00h and a scan code\n"
+      << "  --input FILE, --stdin standard input redirected from FILE or from this standard input\n"
+      << "  --report FILE         the end state as JSON\n"
+      << "  --budget N            stop after N instructions (1 to 10^12, default 50000000)\n"
+      << "  --time-limit SECONDS  stop after this much time (1 to 86400, default 600)\n"
+      << "  --memory-top HEX      the segment just past the program's memory block\n"
+      << "Exit status: the program's return code when it ended (INT 21h function 4Ch;\n"
+      << "0 after INT 20h or function 00h), otherwise:\n"
+      << "  100  usage error, or a file that cannot be read or written\n"
+      << "  101  DOS would not load the program\n"
+      << "  102  an interrupt the simulated PC has no service for\n"
+      << "  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator failing on it\n"
+      << "  104  the instruction budget ran out\n"
+      << "  105  the CPU stopped (HLT), or the program waits for a key that nobody types\n"
+      << "  106  the time limit ran out\n"
+      << "  107  dosrun itself failed\n";
+}
+
 int usage(const std::string& message) {
-  std::cerr << "dosrun: " << message << "\n"
-            << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
-            << "              [--stdin] [--report FILE] [--budget N] [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
-            << "machines:";
-  for (const auto& m : emulator::NamedMachines()) std::cerr << " " << m.name;
-  std::cerr << "\n";
-  return 100;
+  std::cerr << "dosrun: " << message << " (dosrun --help lists the options)\n";
+  return UsageError;
+}
+
+// A whole number of decimal digits from `least` to `most`, or nothing.
+std::optional<uint64_t> wholeNumber(const std::string& text, uint64_t least, uint64_t most) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value < least || value > most) return std::nullopt;
+  return value;
+}
+
+// Hex digits (an optional trailing h) of at most `most`, or nothing.
+std::optional<uint32_t> hexNumber(std::string text, uint32_t most) {
+  if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
+  if (text.empty() || text.size() > 8) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * 16 + static_cast<uint64_t>(digit);
+  }
+  if (value > most) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+int cannot(const char* what, const std::string& path, const std::string& why) {
+  std::cerr << "dosrun: cannot " << what << " " << path << ": " << why << "\n";
+  return UsageError;
+}
+
+int exitStatus(const emulator::Outcome& outcome) {
+  switch (outcome.stop) {
+    case emulator::Stop::Ended: return *outcome.exitCode;
+    case emulator::Stop::LoadRefused: return 101;
+    case emulator::Stop::UnexpectedInterrupt: return 102;
+    case emulator::Stop::CpuFault: return 103;
+    case emulator::Stop::BudgetExhausted: return 104;
+    case emulator::Stop::StoppedWithoutEnd: return 105;
+    case emulator::Stop::TimeLimit: return 106;
+    case emulator::Stop::InternalError: return 107;
+  }
+  return 107;
 }
 
 std::string tailFromArguments(const std::vector<std::string>& arguments) {
@@ -57,6 +133,7 @@ int main(int argc, char** argv) {
   bool fromStdin = false;
   std::vector<Key> keys;
   emulator::Options options;
+  options.timeLimit = std::chrono::seconds(DefaultTimeLimit);
   std::optional<uint16_t> memoryTop;
   int i = 1;
   for (; i < argc; ++i) {
@@ -65,7 +142,10 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (a == "--machine") {
+    if (a == "--help") {
+      printUsage(std::cout);
+      return 0;
+    } else if (a == "--machine") {
       auto v = value();
       if (!v) return usage("--machine needs a name");
       machineName = *v;
@@ -78,8 +158,9 @@ int main(int argc, char** argv) {
       for (unsigned char c : *v) keys.push_back({false, c});
     } else if (a == "--extended-key") {
       auto v = value();
-      if (!v) return usage("--extended-key needs a scan code");
-      keys.push_back({true, static_cast<uint8_t>(std::strtoul(v->c_str(), nullptr, 16))});
+      auto code = v ? hexNumber(*v, 0xFF) : std::nullopt;
+      if (!code) return usage("--extended-key needs a scan code of two hex digits");
+      keys.push_back({true, static_cast<uint8_t>(*code)});
     } else if (a == "--input") {
       inputFile = value();
       if (!inputFile) return usage("--input needs a file");
@@ -90,12 +171,19 @@ int main(int argc, char** argv) {
       if (!reportFile) return usage("--report needs a file");
     } else if (a == "--budget") {
       auto v = value();
-      if (!v) return usage("--budget needs a number");
-      options.instructionBudget = std::strtoull(v->c_str(), nullptr, 10);
+      auto budget = v ? wholeNumber(*v, 1, LargestBudget) : std::nullopt;
+      if (!budget) return usage("--budget needs a whole number of instructions from 1 to 10^12");
+      options.instructionBudget = *budget;
+    } else if (a == "--time-limit") {
+      auto v = value();
+      auto seconds = v ? wholeNumber(*v, 1, LongestTimeLimit) : std::nullopt;
+      if (!seconds) return usage("--time-limit needs a whole number of seconds from 1 to 86400");
+      options.timeLimit = std::chrono::seconds(*seconds);
     } else if (a == "--memory-top") {
       auto v = value();
-      if (!v) return usage("--memory-top needs a segment");
-      memoryTop = static_cast<uint16_t>(std::strtoul(v->c_str(), nullptr, 16));
+      auto segment = v ? hexNumber(*v, 0xFFFF) : std::nullopt;
+      if (!segment) return usage("--memory-top needs a segment of at most four hex digits");
+      memoryTop = static_cast<uint16_t>(*segment);
     } else if (a == "--") {
       ++i;
       break;
@@ -112,13 +200,18 @@ int main(int argc, char** argv) {
   std::optional<sim::MachineConfig> config = emulator::MachineNamed(machineName);
   if (!config) return usage("no machine named " + machineName);
   if (memoryTop) config->memoryTopSegment = *memoryTop;
-  std::optional<std::vector<uint8_t>> file = emulator::ReadFile(program);
-  if (!file) {
-    std::cerr << "dosrun: cannot read " << program << "\n";
-    return 100;
+  emulator::FileContents file = emulator::ReadWholeFile(program, emulator::MaxProgramBytes);
+  if (!file.error.empty()) return cannot("read", program, file.error);
+  // Opened now, so that a report that cannot be written stops dosrun before the run.
+  std::FILE* report = nullptr;
+  if (reportFile) {
+    report = std::fopen(reportFile->c_str(), "w");
+    if (!report) return cannot("write", *reportFile, std::strerror(errno));
   }
 
   sim::Machine machine(*config);
+  machine.record().limitTo(RecordBytes);
+  machine.standardOutput().keepAtMost(KeptOutputBytes);
   machine.setCommandTail(tail ? *tail : tailFromArguments(arguments));
   machine.standardOutput().connect([](const char* data, size_t length) {
     std::fwrite(data, 1, length, stdout);
@@ -129,31 +222,26 @@ int main(int argc, char** argv) {
     else machine.standardInput().typeKey(key.code);
   }
   if (inputFile) {
-    auto bytes = emulator::ReadFile(*inputFile);
-    if (!bytes) {
-      std::cerr << "dosrun: cannot read " << *inputFile << "\n";
-      return 100;
-    }
-    machine.standardInput().redirect(std::string(bytes->begin(), bytes->end()));
+    auto input = emulator::ReadWholeFile(*inputFile, emulator::MaxInputBytes, emulator::FileKind::AnyReadable);
+    if (!input.error.empty()) return cannot("read", *inputFile, input.error);
+    machine.standardInput().redirect(std::string(input.bytes.begin(), input.bytes.end()));
   } else if (fromStdin) {
-    machine.standardInput().redirect(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+    auto input = emulator::ReadStream(0, emulator::MaxInputBytes);
+    if (!input.error.empty()) return cannot("read", "standard input", input.error);
+    machine.standardInput().redirect(std::string(input.bytes.begin(), input.bytes.end()));
   }
 
-  emulator::Outcome outcome = emulator::Run(machine, *file, options);
-  if (reportFile) {
-    std::ofstream report(*reportFile);
-    report << emulator::ReportJson(machine, outcome, machineName);
-  }
+  emulator::IsolatedRun run =
+      emulator::RunIsolated(machine, file.bytes, options, [&](sim::Machine& m, const emulator::Outcome& o) {
+        return report ? emulator::ReportJson(m, o, machineName) : std::string();
+      });
+  const emulator::Outcome& outcome = run.outcome;
   if (outcome.stop != emulator::Stop::Ended) {
     std::cerr << "dosrun: " << emulator::StopName(outcome.stop) << ": " << outcome.detail << "\n";
   }
-  switch (outcome.stop) {
-    case emulator::Stop::Ended: return *outcome.exitCode;
-    case emulator::Stop::LoadRefused: return 101;
-    case emulator::Stop::UnexpectedInterrupt: return 102;
-    case emulator::Stop::CpuFault: return 103;
-    case emulator::Stop::BudgetExhausted: return 104;
-    case emulator::Stop::StoppedWithoutEnd: return 105;
+  if (report) {
+    bool written = std::fwrite(run.taken.data(), 1, run.taken.size(), report) == run.taken.size();
+    if (std::fclose(report) != 0 || !written) return cannot("write", *reportFile, std::strerror(errno));
   }
-  return 105;
+  return exitStatus(outcome);
 }

@@ -41,7 +41,7 @@ LoadResult loadExe(sim::Machine& machine, const std::vector<uint8_t>& file, uint
   }
   uint16_t load = psp + PspParagraphs;
   uint8_t* memory = machine.memory();
-  std::memcpy(memory + sim::Machine::linear(load, 0), file.data() + headerBytes, imageBytes);
+  if (imageBytes > 0) std::memcpy(memory + sim::Machine::linear(load, 0), file.data() + headerBytes, imageBytes);
   for (uint16_t i = 0; i < h.relocations; ++i) {
     size_t entry = h.relocationTable + 4u * i;
     if (entry + 4 > file.size()) return refuse(InvalidFormat, "the relocation table is cut short");
@@ -65,7 +65,7 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
   if (file.size() > 0xFF00 - 2) return refuse(InvalidFormat, "a COM program must fit in one segment");
   uint32_t needed = paragraphsFor(ComLoadOffset + file.size() + 2);
   if (needed > available) return refuse(InsufficientMemory, "the COM program does not fit below the top of memory");
-  std::memcpy(machine.memory() + sim::Machine::linear(psp, ComLoadOffset), file.data(), file.size());
+  if (!file.empty()) std::memcpy(machine.memory() + sim::Machine::linear(psp, ComLoadOffset), file.data(), file.size());
   EntryState entry;
   entry.cs = entry.ds = entry.es = entry.ss = psp;
   entry.ip = ComLoadOffset;

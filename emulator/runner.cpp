@@ -6,9 +6,10 @@
 #include <unicorn/unicorn.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <exception>
 
+#include "emulator/file_reading.h"
+#include "emulator/untranslatable.h"
 #include "platform/pc.h"
 
 namespace emulator {
@@ -20,12 +21,28 @@ constexpr uint32_t LowMemoryEnd = 0x500;
 constexpr uint32_t VideoMemory = 0xA0000;
 constexpr uint32_t VideoMemoryEnd = 0xC0000;
 constexpr uint32_t InterruptFlag = 0x0200;
-constexpr uint8_t IntImmediate = 0xCD;
+constexpr uint8_t IntImmediate = 0xCD, Int3 = 0xCC, Into = 0xCE;
 constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
+constexpr uint8_t ProgramEnd = 0x20;          // INT 20h
+constexpr uint8_t EndProgramFunction = 0x00;  // INT 21h AH=00h
+constexpr uint8_t InvalidOpcode = 0x06;
+// Invalid programs can be slow to emulate (code that rewrites itself is
+// translated again and again), so the clock is read every so many instructions.
+constexpr uint64_t ClockCheckInterval = 1024;
 // The CPU never reaches it: past the end of the mapped memory.
 constexpr uint64_t Unreachable = sim::Machine::MemorySize;
 
+std::string position(uint16_t cs, uint16_t ip) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", cs, ip);
+  return text;
+}
+
+uint16_t offsetIn(uint16_t segment, uint32_t address) { return static_cast<uint16_t>(address - segment * 16u); }
+
 struct Session {
+  explicit Session(sim::Machine& m) : machine(m), untranslatable(m.memory(), sim::Machine::MemorySize) {}
+
   sim::Machine& machine;
   uc_engine* uc = nullptr;
   uint64_t budget = 0;
@@ -35,6 +52,12 @@ struct Session {
   std::string detail;
   uint8_t vector = 0;
   uint32_t address = 0;
+  uint32_t current = 0;  // linear address of the instruction the CPU is on
+  bool endedByDos = false;
+  Progress* progress = nullptr;
+  std::chrono::milliseconds timeLimit{0};
+  std::chrono::steady_clock::time_point deadline;
+  UntranslatableWatch untranslatable;
 
   void halt(Stop why, std::string what) {
     if (!stop) {
@@ -57,45 +80,106 @@ struct Session {
     bool enabled = (reg(UC_X86_REG_EFLAGS) & InterruptFlag) != 0;
     if (enabled != machine.interruptsEnabled()) machine.setInterruptFlag(enabled);
   }
+
+  // The places unicorn must not translate, as its exits.
+  void setExits() {
+    std::vector<uint64_t> exits(untranslatable.places().begin(), untranslatable.places().end());
+    exits.push_back(Unreachable);
+    uc_ctl_set_exits(uc, exits.data(), exits.size());
+  }
+
+  // The machine's services may give up on a program (one that waits for a key
+  // nobody types); an exception must not unwind through the CPU library.
+  template <typename Call>
+  void guarded(Call call) {
+    try {
+      call();
+    } catch (const std::exception& e) {
+      halt(Stop::StoppedWithoutEnd, e.what());
+    }
+  }
+
+  // CS:IP of the instruction the CPU is on.
+  std::string here() {
+    uint16_t cs = static_cast<uint16_t>(reg(UC_X86_REG_CS));
+    return position(cs, offsetIn(cs, current));
+  }
+
+  bool outOfTime() const { return timeLimit.count() > 0 && std::chrono::steady_clock::now() >= deadline; }
 };
+
+// What the CPU was running when it raised `vector`: an INT instruction for
+// that vector, or else an exception of the instruction itself.
+bool isSoftwareInterrupt(const sim::Machine& m, uint32_t instruction, uint8_t vector) {
+  uint32_t at = instruction;
+  for (int i = 0; i < 14 && at < sim::Machine::MemorySize - 1; ++i, ++at) {
+    uint8_t byte = m.peek(at);
+    bool prefix = byte == 0x26 || byte == 0x2E || byte == 0x36 || byte == 0x3E || byte == 0x64 || byte == 0x65 ||
+                  byte == 0x66 || byte == 0x67 || byte == 0xF0 || byte == 0xF2 || byte == 0xF3;
+    if (!prefix) break;
+  }
+  if (at >= sim::Machine::MemorySize - 1) return false;
+  uint8_t opcode = m.peek(at);
+  if (opcode == IntImmediate) return m.peek(at + 1) == vector;
+  return (opcode == Int3 && vector == 3) || (opcode == Into && vector == 4);
+}
 
 void onCode(uc_engine*, uint64_t address, uint32_t, void* user) {
   auto& s = *static_cast<Session*>(user);
   if (s.watchInterruptFlag) {
     s.watchInterruptFlag = false;
-    s.syncInterruptFlag();
+    s.guarded([&] { s.syncInterruptFlag(); });
   }
+  s.current = static_cast<uint32_t>(address);
   if (s.instructions >= s.budget) {
-    s.address = static_cast<uint32_t>(address);
-    s.halt(Stop::BudgetExhausted, "the budget of " + std::to_string(s.budget) + " instructions ran out");
+    s.address = s.current;
+    s.halt(Stop::BudgetExhausted,
+           "the budget of " + std::to_string(s.budget) + " instructions ran out at " + s.here());
+    return;
+  }
+  if (s.instructions % ClockCheckInterval == 0 && s.outOfTime()) {
+    s.address = s.current;
+    s.halt(Stop::TimeLimit, "the time limit of " + std::to_string(s.timeLimit.count()) + " ms ran out at " +
+                                std::to_string(s.instructions) + " instructions, at " + s.here());
     return;
   }
   ++s.instructions;
+  if (s.progress) {
+    s.progress->instructions = s.instructions;
+    s.progress->address = s.current;
+  }
   uint8_t opcode = address < sim::Machine::MemorySize ? s.machine.peek(static_cast<uint32_t>(address)) : 0;
-  if (opcode == Cli) s.machine.setInterruptFlag(false);
-  if (opcode == Sti) s.machine.setInterruptFlag(true);
+  if (opcode == Cli) s.guarded([&] { s.machine.setInterruptFlag(false); });
+  if (opcode == Sti) s.guarded([&] { s.machine.setInterruptFlag(true); });
   if (opcode == Popf || opcode == Iret) s.watchInterruptFlag = true;
 }
+
+void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip);
 
 void onInterrupt(uc_engine*, uint32_t number, void* user) {
   auto& s = *static_cast<Session*>(user);
   uint16_t cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
-  uint16_t ip = static_cast<uint16_t>(s.reg(UC_X86_REG_EIP));
-  uint32_t after = sim::Machine::linear(cs, ip);
   uint8_t vector = static_cast<uint8_t>(number);
   s.vector = vector;
-  // A software interrupt has left IP just past its INT; a CPU exception
-  // leaves IP on the instruction that caused it.
-  bool software = after >= 2 && s.machine.peek(after - 2) == IntImmediate && s.machine.peek(after - 1) == vector;
-  if (!software) {
-    s.address = after;
+  s.address = s.current;
+  uint16_t ip = offsetIn(cs, s.current);
+  if (!isSoftwareInterrupt(s.machine, s.current, vector)) {
     char text[80];
     std::snprintf(text, sizeof text, "CPU exception %02Xh at %04X:%04X", vector, cs, ip);
     s.halt(Stop::CpuFault, text);
     return;
   }
-  s.address = after - 2;
+  s.guarded([&] { serviceInterrupt(s, vector, cs, ip); });
+}
 
+// DOS ends the program whose PSP is at CS on INT 20h and on function 00h,
+// with return code 0; a COM program's RET reaches the INT 20h at PSP:0000.
+bool endsProgram(const Session& s, uint8_t vector, uint16_t cs, uint8_t function) {
+  bool end = vector == ProgramEnd || (vector == pc::DosService && function == EndProgramFunction);
+  return end && cs == s.machine.programSegmentPrefix();
+}
+
+void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
   sim::Registers r;
   r.ax = static_cast<uint16_t>(s.reg(UC_X86_REG_EAX));
   r.bx = static_cast<uint16_t>(s.reg(UC_X86_REG_EBX));
@@ -108,12 +192,18 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   uint32_t eflags = s.reg(UC_X86_REG_EFLAGS);
   r.flags = static_cast<uint16_t>(eflags);
 
-  size_t unexpectedBefore = s.machine.unexpectedCalls();
+  if (endsProgram(s, vector, cs, r.ah())) {
+    s.endedByDos = true;
+    s.halt(Stop::Ended, vector == ProgramEnd ? "ended through INT 20h" : "ended through INT 21h function 00h");
+    return;
+  }
+  const sim::Record& record = s.machine.record();
+  size_t unexpectedBefore = record.added(sim::Event::Kind::Unexpected);
   s.machine.interrupt(vector, r);
-  if (s.machine.unexpectedCalls() != unexpectedBefore) {
+  if (record.added(sim::Event::Kind::Unexpected) != unexpectedBefore) {
     char text[80];
     std::snprintf(text, sizeof text, "INT %02Xh with AX=%04Xh has no service, at %04X:%04X", vector,
-                  static_cast<unsigned>(r.ax), cs, static_cast<uint16_t>(ip - 2));
+                  static_cast<unsigned>(r.ax), cs, ip);
     s.halt(Stop::UnexpectedInterrupt, text);
     return;
   }
@@ -137,7 +227,11 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
 uint32_t onIn(uc_engine*, uint32_t port, int size, void* user) {
   auto& s = *static_cast<Session*>(user);
   uint32_t value = 0;
-  for (int i = 0; i < size; ++i) value |= static_cast<uint32_t>(s.machine.inPort(static_cast<uint16_t>(port + i))) << (8 * i);
+  s.guarded([&] {
+    for (int i = 0; i < size; ++i) {
+      value |= static_cast<uint32_t>(s.machine.inPort(static_cast<uint16_t>(port + i))) << (8 * i);
+    }
+  });
   return value;
 }
 
@@ -145,21 +239,47 @@ bool inRange(uint32_t address, uint32_t begin, uint32_t end) { return address >=
 
 void onRead(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
   auto& s = *static_cast<Session*>(user);
-  for (int i = 0; i < size; ++i) {
-    uint32_t a = static_cast<uint32_t>(address + i);
-    if (inRange(a, TickCount, TickCount + 4)) s.machine.beforeRead(a);
-  }
+  s.guarded([&] {
+    for (int i = 0; i < size; ++i) {
+      uint32_t a = static_cast<uint32_t>(address + i);
+      if (inRange(a, TickCount, TickCount + 4)) s.machine.beforeRead(a);
+    }
+  });
 }
 
 void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* user) {
   auto& s = *static_cast<Session*>(user);
+  if (address >= sim::Machine::MemorySize) return;
+  if (s.untranslatable.beforeWrite(static_cast<uint32_t>(address), size, static_cast<uint64_t>(value))) s.setExits();
   // Byte by byte from the lowest address, as the bus carries a word on an 8086.
-  for (int i = 0; i < size; ++i) {
-    uint32_t a = static_cast<uint32_t>(address + i);
-    if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemory, VideoMemoryEnd)) {
-      s.machine.afterWrite(a, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
+  s.guarded([&] {
+    for (int i = 0; i < size; ++i) {
+      uint32_t a = static_cast<uint32_t>(address + i);
+      if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemory, VideoMemoryEnd)) {
+        s.machine.afterWrite(a, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
+      }
     }
+  });
+}
+
+// Unicorn stopped at one of its exits. If the instruction there is still one
+// it cannot take, that ends the run; if the program has since changed those
+// bytes, the exit goes and the run goes on from there (returns false then).
+bool atUntranslatable(Session& s) {
+  uint16_t cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
+  uint32_t pc = sim::Machine::linear(cs, static_cast<uint16_t>(s.reg(UC_X86_REG_EIP)));
+  if (!s.untranslatable.places().count(pc)) return false;  // a HLT
+  s.current = s.address = pc;
+  if (const Untranslatable* u = UntranslatableAt(s.machine.memory() + pc, sim::Machine::MemorySize - pc)) {
+    s.vector = u->invalid ? InvalidOpcode : 0;
+    std::string what = u->invalid ? "invalid instruction: " : "an instruction the emulated CPU cannot run: ";
+    s.halt(Stop::CpuFault, what + u->name + " at " + position(cs, offsetIn(cs, pc)));
+    return false;
   }
+  s.untranslatable.forget(pc);
+  s.setExits();
+  uc_ctl_flush_tlb(s.uc);
+  return true;
 }
 
 Outcome failedSetup(Outcome outcome, const char* what, uc_err err) {
@@ -178,14 +298,16 @@ const char* StopName(Stop stop) {
     case Stop::CpuFault: return "CPU fault";
     case Stop::BudgetExhausted: return "instruction budget exhausted";
     case Stop::StoppedWithoutEnd: return "stopped without ending";
+    case Stop::TimeLimit: return "time limit exhausted";
+    case Stop::InternalError: return "internal error";
   }
   return "?";
 }
 
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FileContents contents = ReadWholeFile(path, MaxProgramBytes);
+  if (!contents.error.empty()) return std::nullopt;
+  return std::move(contents.bytes);
 }
 
 Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options) {
@@ -200,8 +322,11 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   const EntryState& entry = *load.entry;
   outcome.entry = entry;
 
-  Session s{machine, nullptr, 0, 0, false, std::nullopt, {}, 0, 0};
+  Session s(machine);
   s.budget = options.instructionBudget;
+  s.progress = options.progress;
+  s.timeLimit = options.timeLimit;
+  s.deadline = std::chrono::steady_clock::now() + options.timeLimit;
   uc_err err = uc_open(UC_ARCH_X86, UC_MODE_16, &s.uc);
   if (err != UC_ERR_OK) return failedSetup(outcome, "uc_open", err);
   err = uc_mem_map_ptr(s.uc, 0, sim::Machine::MemorySize, UC_PROT_ALL, machine.memory());
@@ -210,16 +335,16 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
     return failedSetup(outcome, "uc_mem_map_ptr", err);
   }
 
-  uc_hook hooks[6];
+  uc_hook hooks[5];
   uc_hook_add(s.uc, &hooks[0], UC_HOOK_CODE, reinterpret_cast<void*>(onCode), &s, 1, 0);
   uc_hook_add(s.uc, &hooks[1], UC_HOOK_INTR, reinterpret_cast<void*>(onInterrupt), &s, 1, 0);
   uc_hook_add(s.uc, &hooks[2], UC_HOOK_INSN, reinterpret_cast<void*>(onIn), &s, 1, 0, UC_X86_INS_IN);
-  // A hook's range is tested against the first byte of an access, so each
+  // A hook's range is tested against the first byte of an access, so the
   // range starts early enough to catch a dword access that reaches into it.
   uc_hook_add(s.uc, &hooks[3], UC_HOOK_MEM_READ, reinterpret_cast<void*>(onRead), &s, TickCount - 3, TickCount + 3);
-  uc_hook_add(s.uc, &hooks[4], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, 0, LowMemoryEnd - 1);
-  uc_hook_add(s.uc, &hooks[5], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, VideoMemory - 3,
-              VideoMemoryEnd - 1);
+  // Every write: the machine sees those to low and video memory, and the
+  // watch for untranslatable instructions sees them all.
+  uc_hook_add(s.uc, &hooks[4], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, 1, 0);
 
   s.set(UC_X86_REG_CS, entry.cs);
   s.set(UC_X86_REG_DS, entry.ds);
@@ -235,22 +360,33 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   }
   s.set(UC_X86_REG_EIP, entry.ip);
   if (!machine.interruptsEnabled()) machine.setInterruptFlag(true);
+  s.untranslatable.scanAll();
+  uc_ctl_exits_enable(s.uc);
+  s.setExits();
 
-  err = uc_emu_start(s.uc, sim::Machine::linear(entry.cs, entry.ip), Unreachable, 0, 0);
+  s.current = sim::Machine::linear(entry.cs, entry.ip);
+  if (s.budget == 0) s.halt(Stop::BudgetExhausted, "the budget of 0 instructions ran out");
+  err = UC_ERR_OK;
+  while (!s.stop) {
+    err = uc_emu_start(s.uc, s.current, Unreachable, 0, 0);
+    if (s.stop || err != UC_ERR_OK || !atUntranslatable(s)) break;
+  }
   if (!s.stop && err != UC_ERR_OK) {
     // Unicorn 2.0.1 reads IP back as a linear address after some stops, so
-    // the place is reported as the machine's linear address as it stands.
-    char text[120];
-    std::snprintf(text, sizeof text, "the CPU stopped: %s", uc_strerror(err));
+    // the place is the instruction the code hook saw last.
+    bool invalid = err == UC_ERR_INSN_INVALID;
+    if (invalid) s.vector = InvalidOpcode;
+    s.address = s.current;
     s.stop = Stop::CpuFault;
-    s.detail = text;
-    s.address = s.reg(UC_X86_REG_EIP);
+    s.detail = (invalid ? std::string("invalid instruction") : std::string("the CPU stopped: ") + uc_strerror(err)) +
+               " at " + s.here();
   }
   if (!s.stop) {
-    // A HLT or an end of emulation returns success, but only function 4Ch ends a program.
+    // A HLT or an end of emulation returns success, but only DOS ends a program.
     s.stop = Stop::StoppedWithoutEnd;
     s.detail = "the CPU stopped without INT 21h function 4Ch";
   }
+  uint16_t cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
   uc_close(s.uc);
 
   outcome.stop = *s.stop;
@@ -258,7 +394,9 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   outcome.instructions = s.instructions;
   outcome.vector = s.vector;
   outcome.address = s.address;
-  outcome.exitCode = machine.exitCode();
+  outcome.cs = cs;
+  outcome.ip = offsetIn(cs, s.address);
+  outcome.exitCode = s.endedByDos ? std::optional<uint8_t>(0) : machine.exitCode();
   return outcome;
 }
 

@@ -4,6 +4,7 @@
 // low and video memory go to the machine, as a native run's calls do.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,12 +16,14 @@ namespace emulator {
 
 // How a run ended.
 enum class Stop : uint8_t {
-  Ended,                // INT 21h function 4Ch
+  Ended,                // INT 21h function 4Ch, or as DOS ends a program with INT 20h or function 00h
   LoadRefused,          // DOS would not load it (error code in loadError)
   UnexpectedInterrupt,  // an INT the machine has no service for
   CpuFault,             // an exception of the CPU, or an instruction it cannot run
   BudgetExhausted,      // the instruction budget ran out
-  StoppedWithoutEnd,    // the CPU stopped (HLT, or the emulator returned) without function 4Ch
+  StoppedWithoutEnd,    // the CPU stopped (HLT, or the emulator returned) without an end
+  TimeLimit,            // the time limit ran out
+  InternalError,        // the emulation itself failed, not the program
 };
 
 const char* StopName(Stop stop);
@@ -42,8 +45,17 @@ struct LoadResult {
 // as DOS does: MZ at PSP+10h with its relocations applied, COM at PSP:0100h.
 LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file);
 
+// Where a run has got to, kept up to date for a watcher that may outlive the
+// run (another process, when the CPU library takes the run down).
+struct Progress {
+  uint64_t instructions = 0;  // started, the one at `address` included
+  uint32_t address = 0;       // linear address of the last one started
+};
+
 struct Options {
   uint64_t instructionBudget = 50'000'000;
+  std::chrono::milliseconds timeLimit{0};  // of wall-clock time; 0 = none
+  Progress* progress = nullptr;
 };
 
 struct Outcome {
@@ -53,6 +65,7 @@ struct Outcome {
   uint16_t loadError = 0;
   uint8_t vector = 0;              // the interrupt of an UnexpectedInterrupt or CpuFault
   uint32_t address = 0;            // linear address of the instruction that stopped it
+  uint16_t cs = 0, ip = 0;         // the same as CS:IP
   uint64_t instructions = 0;       // executed
   std::optional<EntryState> entry;
 };

@@ -12,7 +12,10 @@ size_t StandardOutput::accept(const char* data, size_t length) {
     accepted = length < *room_ ? length : *room_;
     *room_ -= accepted;
   }
-  bytes_.append(data, accepted);
+  size_t room = bytes_.size() < keep_ ? keep_ - bytes_.size() : 0;
+  size_t kept = accepted < room ? accepted : room;
+  bytes_.append(data, kept);
+  dropped_ += accepted - kept;
   if (sink_ && accepted > 0) sink_(data, accepted);
   return accepted;
 }

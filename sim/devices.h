@@ -24,10 +24,14 @@ class StandardOutput {
   void limitTo(size_t bytes) { room_ = bytes; }
   // Accepted bytes are also handed to `sink` (a native command passes them on).
   void connect(std::function<void(const char*, size_t)> sink) { sink_ = std::move(sink); }
+  // Keeps at most `bytes` of what is accepted; the rest still goes to the sink.
+  void keepAtMost(size_t bytes) { keep_ = bytes; }
+  // Accepted bytes that were not kept.
+  size_t dropped() const { return dropped_; }
 
   Target target() const { return target_; }
   bool closed() const { return closed_; }
-  // Every byte accepted so far.
+  // Every byte accepted so far (up to the limit of keepAtMost).
   const std::string& bytes() const { return bytes_; }
 
   // Takes what a write of `data` can place; returns how many bytes were accepted.
@@ -37,6 +41,8 @@ class StandardOutput {
   Target target_ = Target::Console;
   bool closed_ = false;
   std::optional<size_t> room_;
+  size_t keep_ = SIZE_MAX;
+  size_t dropped_ = 0;
   std::string bytes_;
   std::function<void(const char*, size_t)> sink_;
 };

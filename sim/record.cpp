@@ -2,6 +2,18 @@
 
 namespace sim {
 
+void Record::add(Event event) {
+  if (!enabled_) return;
+  ++added_[static_cast<uint8_t>(event.kind)];
+  size_t size = sizeof(Event) + event.bytes.size();
+  if (size > limit_ - used_) {
+    ++dropped_;
+    return;
+  }
+  used_ += size;
+  events_.push_back(std::move(event));
+}
+
 std::vector<Event> Record::only(Event::Kind kind) const {
   std::vector<Event> selected;
   for (const Event& event : events_) {

@@ -1,6 +1,8 @@
 // What happened on a simulated PC, in order.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,19 +39,30 @@ struct Event {
 
 class Record {
  public:
-  void add(Event event) {
-    if (enabled_) events_.push_back(std::move(event));
-  }
+  void add(Event event);
   // A front end that never reads the record turns it off.
   void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Keeps events until they take about `bytes` of memory; later ones are
+  // counted but not kept, so that a program that runs long stays bounded.
+  void limitTo(size_t bytes) { limit_ = bytes; }
+  size_t dropped() const { return dropped_; }
+  // Events of `kind` added while the record was on, kept or dropped.
+  size_t added(Event::Kind kind) const { return added_[static_cast<uint8_t>(kind)]; }
   const std::vector<Event>& events() const { return events_; }
   std::vector<Event> only(Event::Kind kind) const;
   size_t count(Event::Kind kind) const;
-  void clear() { events_.clear(); }
+  void clear() {
+    events_.clear();
+    used_ = dropped_ = 0;
+  }
 
  private:
   std::vector<Event> events_;
   bool enabled_ = true;
+  size_t limit_ = SIZE_MAX;
+  size_t used_ = 0;
+  size_t dropped_ = 0;
+  std::array<size_t, 256> added_{};
 };
 
 }  // namespace sim

@@ -20,16 +20,25 @@ struct StopCase {
   Bytes program;
   emulator::Stop stop;
   uint8_t vector;
+  std::optional<uint8_t> exitCode = std::nullopt;
 };
 
 const StopCase StopCases[] = {
-    {"EndThroughFunction4Ch", EndWithSeven, emulator::Stop::Ended, 0x21},
+    {"EndThroughFunction4Ch", EndWithSeven, emulator::Stop::Ended, 0x21, 7},
     {"KeyboardServiceIsUnexpected", {0xB4, 0x00, 0xCD, 0x16}, emulator::Stop::UnexpectedInterrupt, 0x16},
     {"UnknownDosFunctionIsUnexpected", {0xB4, 0x09, 0xCD, 0x21}, emulator::Stop::UnexpectedInterrupt, 0x21},
     {"DivideByZeroIsAFault", {0x31, 0xC0, 0xF6, 0xF0}, emulator::Stop::CpuFault, 0x00},
-    {"InvalidOpcodeIsAFault", {0x0F, 0xFF}, emulator::Stop::CpuFault, 0x00},
+    {"InvalidOpcodeIsAFault", {0x0F, 0xFF}, emulator::Stop::CpuFault, 0x06},
+    // MOV BX,00CDh; DIV CL: the divide error comes right after the bytes CD 00.
+    {"DivideErrorAfterTheBytesOfInt00hIsAFault", {0xBB, 0xCD, 0x00, 0xF6, 0xF1}, emulator::Stop::CpuFault, 0x00},
+    {"Int00hIsASoftwareInterrupt", {0xCD, 0x00}, emulator::Stop::UnexpectedInterrupt, 0x00},
+    // Far JMP with a register operand: unicorn 2.0.1's translator would abort on it.
+    {"FarJumpToARegisterIsAnInvalidInstruction", {0x90, 0xFF, 0xE8}, emulator::Stop::CpuFault, 0x06},
     {"HaltIsNotAnEnd", {0xF4}, emulator::Stop::StoppedWithoutEnd, 0x00},
-    {"ReturnToPspIsNotAnEnd", {0xC3}, emulator::Stop::UnexpectedInterrupt, 0x20},
+    // A COM program's RET pops the zero word and runs the INT 20h at PSP:0000.
+    {"ReturnToPspEndsThroughInt20h", {0xC3}, emulator::Stop::Ended, 0x20, 0},
+    {"Int20hEnds", {0xCD, 0x20}, emulator::Stop::Ended, 0x20, 0},
+    {"Function00hEnds", {0xB4, 0x00, 0xCD, 0x21}, emulator::Stop::Ended, 0x21, 0},
     {"EndlessLoopRunsOutOfBudget", {0xEB, 0xFE}, emulator::Stop::BudgetExhausted, 0x00},
 };
 
@@ -41,14 +50,10 @@ TEST_P(Stops, AreReportedAsWhatTheyAre) {
   options.instructionBudget = 10000;
   emulator::Outcome outcome = emulator::Run(machine, GetParam().program, options);
   EXPECT_EQ(outcome.stop, GetParam().stop) << outcome.detail;
-  if (GetParam().stop == emulator::Stop::UnexpectedInterrupt) {
+  if (GetParam().stop != emulator::Stop::BudgetExhausted && GetParam().stop != emulator::Stop::StoppedWithoutEnd) {
     EXPECT_EQ(outcome.vector, GetParam().vector);
   }
-  if (GetParam().stop == emulator::Stop::Ended) {
-    EXPECT_EQ(outcome.exitCode, std::optional<uint8_t>(7));
-  } else {
-    EXPECT_FALSE(outcome.exitCode.has_value());
-  }
+  EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
   if (GetParam().stop == emulator::Stop::BudgetExhausted) {
     EXPECT_EQ(outcome.instructions, 10000u);
   }
