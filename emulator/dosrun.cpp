@@ -32,7 +32,7 @@ namespace {
 constexpr int UsageError = 100;
 constexpr uint64_t LargestBudget = 1'000'000'000'000;
 constexpr uint64_t LongestTimeLimit = 86'400;  // seconds
-constexpr uint64_t DefaultTimeLimit = 600;
+constexpr uint64_t DefaultTimeLimit = 120;
 // What the report keeps of a long run: the machine's record and standard output.
 constexpr size_t RecordBytes = 64u << 20;
 constexpr size_t KeptOutputBytes = 4u << 20;
@@ -50,7 +50,7 @@ void printUsage(std::ostream& out) {
       << "  --input FILE, --stdin standard input redirected from FILE or from this standard input\n"
       << "  --report FILE         the end state as JSON\n"
       << "  --budget N            stop after N instructions (1 to 10^12, default 50000000)\n"
-      << "  --time-limit SECONDS  stop after this much time (1 to 86400, default 600)\n"
+      << "  --time-limit SECONDS  stop after this much time (1 to 86400, default 120)\n"
       << "  --memory-top HEX      the segment just past the program's memory block\n"
       << "Exit status: the program's return code when it ended (INT 21h function 4Ch;\n"
       << "0 after INT 20h or function 00h), otherwise:\n"

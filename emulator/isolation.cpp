@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/ucontext.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,24 +116,36 @@ bool inThisProgram(void* address) {
   return dladdr(address, &info) != 0 && info.dli_fbase == mine.dli_fbase;
 }
 
-// Whose fault: past the frames of the handler itself, the first frame that
-// is in the CPU library or in this program decides. Code that unicorn
+// The instruction the signal interrupted.
+void* interruptedAt(void* context) {
+#if defined(__x86_64__)
+  return reinterpret_cast<void*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#else
+  (void)context;
+  return nullptr;
+#endif
+}
+
+// Whose fault: from the interrupted instruction outwards, the first frame
+// that is in the CPU library or in this program decides. Code that unicorn
 // generated has no symbols and no unwind information, so a stack that shows
-// neither ends in it.
-bool faultInLibrary() {
+// neither ends in it. (An abort on purpose, by the CPU library or by a
+// sanitizer finding something in our code, is decided the same way.)
+bool faultInLibrary(void* interrupted) {
   void* frames[64];
   int count = backtrace(frames, 64);
-  int i = 0;
-  while (i < count && inThisProgram(frames[i])) ++i;
-  for (; i < count; ++i) {
+  int from = 0;
+  while (from < count && frames[from] != interrupted) ++from;
+  if (from == count) return interrupted == nullptr || !inThisProgram(interrupted);
+  for (int i = from; i < count; ++i) {
     if (inCpuLibrary(frames[i])) return true;
     if (inThisProgram(frames[i])) return false;
   }
   return true;
 }
 
-void onFault(int signal) {
-  bool library = faultInLibrary();
+void onFault(int signal, siginfo_t*, void* context) {
+  bool library = faultInLibrary(interruptedAt(context));
   for (size_t i = 0; i < sizeof FaultSignals / sizeof FaultSignals[0]; ++i) {
     if (FaultSignals[i] != signal) continue;
     // Ours: whatever handled it before (a sanitizer's report) takes it over.
@@ -152,9 +165,9 @@ void watchFaults() {
   void* warm[1];
   backtrace(warm, 1);  // loads the unwinder now, not inside a signal handler
   struct sigaction action {};
-  action.sa_handler = onFault;
+  action.sa_sigaction = onFault;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_NODEFER;
+  action.sa_flags = SA_NODEFER | SA_SIGINFO;
   for (size_t i = 0; i < sizeof FaultSignals / sizeof FaultSignals[0]; ++i) {
     sigaction(FaultSignals[i], &action, &previousActions[i]);
   }
@@ -240,6 +253,17 @@ bool isFault(int signal) {
   return false;
 }
 
+bool exitedCleanly(const ChildEnd& end) { return WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0; }
+
+// A child that failed in our own code, or that ended badly after its run
+// (a sanitizer's finding at exit).
+std::string childFailure(const ChildEnd& end) {
+  if (WIFSIGNALED(end.status)) {
+    return "the emulation failed in dosrun's own code (signal " + signalName(WTERMSIG(end.status)) + ")";
+  }
+  return "the emulation process ended with status " + std::to_string(WEXITSTATUS(end.status));
+}
+
 // Why the first child did not come back, as the outcome will say it.
 std::string failureText(const ChildEnd& end) {
   if (end.killed) return "the CPU emulator did not come back within the time limit";
@@ -267,7 +291,8 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
     }
     return IsolatedRun{o, afterRun(machine, o)};
   });
-  if (end.run) return *end.run;
+  if (end.run && exitedCleanly(end)) return *end.run;
+  if (end.run) return internalError(childFailure(end));
   IsolatedRun run;
   Outcome& o = run.outcome;
   o.stop = failed.killed ? Stop::TimeLimit : Stop::CpuFault;
@@ -293,7 +318,7 @@ IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file,
     return IsolatedRun{o, afterRun(machine, o)};
   });
   IsolatedRun result;
-  if (end.run && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0) {
+  if (end.run && exitedCleanly(end)) {
     result = *end.run;
   } else if (end.killed || (WIFSIGNALED(end.status) && shared->inLibrary)) {
     result = replay(machine, file, options, afterRun, end, shared->progress);
@@ -305,10 +330,8 @@ IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file,
     ::signal(signal, SIG_DFL);
     raise(signal);
     return internalError("the emulation was ended by signal " + signalName(signal));
-  } else if (WIFSIGNALED(end.status)) {
-    result = internalError("the emulation failed in dosrun's own code (signal " + signalName(WTERMSIG(end.status)) + ")");
   } else {
-    result = internalError("the emulation process ended with status " + std::to_string(WEXITSTATUS(end.status)));
+    result = internalError(childFailure(end));
   }
   munmap(page, sizeof(Shared));
   shared = nullptr;

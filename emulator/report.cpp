@@ -41,6 +41,9 @@ std::string ReportJson(const sim::Machine& m, const Outcome& outcome, const std:
   j += "  \"exitCode\": " + (outcome.exitCode ? std::to_string(*outcome.exitCode) : std::string("null")) + ",\n";
   if (outcome.stop == Stop::LoadRefused) j += "  \"loadError\": " + std::to_string(outcome.loadError) + ",\n";
   j += "  \"instructions\": " + std::to_string(outcome.instructions) + ",\n";
+  // What a long run did not keep: events of the record, bytes of standard output.
+  j += "  \"cut\": {\"recordEvents\": " + std::to_string(m.record().dropped()) +
+       ", \"standardOutputBytes\": " + std::to_string(const_cast<sim::Machine&>(m).standardOutput().dropped()) + "},\n";
 
   if (auto resize = m.resizeRequest()) {
     j += "  \"resize\": {\"segment\": \"" + hex(resize->segment, 4) + "\", \"paragraphs\": " +

@@ -1,5 +1,6 @@
 // The end state of a run as JSON: how it ended, the screen, the cursor, the
-// serial port table, the bells and the memory resize the program asked for.
+// serial port table, the bells and the memory resize the program asked for,
+// and what of the record and of standard output a long run did not keep.
 #pragma once
 
 #include <string>

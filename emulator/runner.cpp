@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "emulator/file_reading.h"
+#include "emulator/prefixes.h"
 #include "emulator/untranslatable.h"
 #include "platform/pc.h"
 
@@ -26,6 +27,8 @@ constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
 constexpr uint8_t ProgramEnd = 0x20;          // INT 20h
 constexpr uint8_t EndProgramFunction = 0x00;  // INT 21h AH=00h
 constexpr uint8_t InvalidOpcode = 0x06;
+constexpr uint8_t SegmentOverrun = 0x0D;
+constexpr uint32_t SegmentEnd = 0x10000;
 // Invalid programs can be slow to emulate (code that rewrites itself is
 // translated again and again), so the clock is read every so many instructions.
 constexpr uint64_t ClockCheckInterval = 1024;
@@ -53,6 +56,8 @@ struct Session {
   uint8_t vector = 0;
   uint32_t address = 0;
   uint32_t current = 0;  // linear address of the instruction the CPU is on
+  uint32_t codeBase = 0;  // CS * 16, read again after an instruction that may change CS
+  bool codeSegmentMayChange = true;
   bool endedByDos = false;
   Progress* progress = nullptr;
   std::chrono::milliseconds timeLimit{0};
@@ -108,16 +113,29 @@ struct Session {
   bool outOfTime() const { return timeLimit.count() > 0 && std::chrono::steady_clock::now() >= deadline; }
 };
 
+// Where the opcode of the instruction at `instruction` is, past its prefixes.
+uint32_t opcodeAt(const sim::Machine& m, uint32_t instruction) {
+  uint32_t at = instruction;
+  while (at < sim::Machine::MemorySize && at - instruction < LongestInstruction - 1 && IsPrefix(m.peek(at))) ++at;
+  return at;
+}
+
+// A far JMP, CALL or return, or an IRET: CS may be another after it.
+bool mayChangeCodeSegment(const sim::Machine& m, uint32_t instruction) {
+  uint32_t at = opcodeAt(m, instruction);
+  if (at >= sim::Machine::MemorySize - 1) return true;
+  uint8_t opcode = m.peek(at);
+  if (opcode == 0xFF) {
+    uint8_t operation = (m.peek(at + 1) >> 3) & 7;
+    return operation == 3 || operation == 5;
+  }
+  return opcode == 0xEA || opcode == 0x9A || opcode == 0xCA || opcode == 0xCB || opcode == Iret;
+}
+
 // What the CPU was running when it raised `vector`: an INT instruction for
 // that vector, or else an exception of the instruction itself.
 bool isSoftwareInterrupt(const sim::Machine& m, uint32_t instruction, uint8_t vector) {
-  uint32_t at = instruction;
-  for (int i = 0; i < 14 && at < sim::Machine::MemorySize - 1; ++i, ++at) {
-    uint8_t byte = m.peek(at);
-    bool prefix = byte == 0x26 || byte == 0x2E || byte == 0x36 || byte == 0x3E || byte == 0x64 || byte == 0x65 ||
-                  byte == 0x66 || byte == 0x67 || byte == 0xF0 || byte == 0xF2 || byte == 0xF3;
-    if (!prefix) break;
-  }
+  uint32_t at = opcodeAt(m, instruction);
   if (at >= sim::Machine::MemorySize - 1) return false;
   uint8_t opcode = m.peek(at);
   if (opcode == IntImmediate) return m.peek(at + 1) == vector;
@@ -131,6 +149,18 @@ void onCode(uc_engine*, uint64_t address, uint32_t, void* user) {
     s.guarded([&] { s.syncInterruptFlag(); });
   }
   s.current = static_cast<uint32_t>(address);
+  if (s.codeSegmentMayChange) {
+    s.codeBase = s.reg(UC_X86_REG_CS) << 4;
+    s.codeSegmentMayChange = false;
+  }
+  if (s.current - s.codeBase >= SegmentEnd) {
+    // Unicorn goes on past offset FFFFh; a 386 raises exception 0Dh there.
+    s.address = s.current;
+    s.vector = SegmentOverrun;
+    uint16_t cs = static_cast<uint16_t>(s.codeBase >> 4);
+    s.halt(Stop::CpuFault, "CPU exception 0Dh: the code ran past the end of its segment, " + position(cs, 0xFFFF));
+    return;
+  }
   if (s.instructions >= s.budget) {
     s.address = s.current;
     s.halt(Stop::BudgetExhausted,
@@ -152,6 +182,7 @@ void onCode(uc_engine*, uint64_t address, uint32_t, void* user) {
   if (opcode == Cli) s.guarded([&] { s.machine.setInterruptFlag(false); });
   if (opcode == Sti) s.guarded([&] { s.machine.setInterruptFlag(true); });
   if (opcode == Popf || opcode == Iret) s.watchInterruptFlag = true;
+  if (mayChangeCodeSegment(s.machine, s.current)) s.codeSegmentMayChange = true;
 }
 
 void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip);

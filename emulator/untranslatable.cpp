@@ -2,24 +2,17 @@
 
 #include <cstring>
 
+#include "emulator/prefixes.h"
+
 namespace emulator {
 
 namespace {
 
-// A real-mode instruction is at most 15 bytes long, prefixes included.
-constexpr uint32_t LongestInstruction = 15;
 constexpr uint8_t Lock = 0xF0;
 
-bool isPrefix(uint8_t byte) {
-  switch (byte) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:  // segments
-    case 0x66: case 0x67:                                               // operand, address size
-    case 0xF0: case 0xF2: case 0xF3:                                    // LOCK, REPNE, REP
-      return true;
-    default:
-      return false;
-  }
-}
+// Whether an instruction that starts with `byte` can be one of them: its
+// opcode or a prefix. Most of memory fails this test, so a scan is quick.
+bool mayStart(uint8_t byte) { return byte == 0xFF || byte == 0x0F || IsPrefix(byte); }
 
 int mod(int modrm) { return modrm >> 6; }
 int reg(int modrm) { return (modrm >> 3) & 7; }
@@ -35,7 +28,7 @@ const Untranslatable* UntranslatableAt(const uint8_t* code, size_t length) {
   size_t limit = length < LongestInstruction ? length : LongestInstruction;
   size_t i = 0;
   bool lock = false;
-  while (i < limit && isPrefix(code[i])) lock |= code[i++] == Lock;
+  while (i < limit && IsPrefix(code[i])) lock |= code[i++] == Lock;
   auto byte = [&](size_t k) { return i + k < limit ? code[i + k] : -1; };
   int opcode = byte(0);
   if (opcode == 0xFF) {
@@ -74,7 +67,14 @@ bool UntranslatableWatch::scan(uint32_t from, uint32_t to, const uint8_t* view, 
                                uint32_t viewEnd) {
   bool found = false;
   for (uint32_t place = from; place < to; ++place) {
-    if (UntranslatableAt(view + (place - viewStart), viewEnd - place)) found |= places_.insert(place).second;
+    const uint8_t* code = view + (place - viewStart);
+    // Most of memory is zero: eight bytes at a time there.
+    uint64_t eight;
+    if (place + 8 <= to && (std::memcpy(&eight, code, 8), eight == 0)) {
+      place += 7;
+      continue;
+    }
+    if (mayStart(*code) && UntranslatableAt(code, viewEnd - place)) found |= places_.insert(place).second;
   }
   return found;
 }
