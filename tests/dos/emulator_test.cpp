@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 
 #include "emulator/runner.h"
 #include "sim/machines.h"
@@ -40,14 +41,19 @@ const StopCase StopCases[] = {
     {"Int20hEnds", {0xCD, 0x20}, emulator::Stop::Ended, 0x20, 0},
     {"Function00hEnds", {0xB4, 0x00, 0xCD, 0x21}, emulator::Stop::Ended, 0x21, 0},
     {"EndlessLoopRunsOutOfBudget", {0xEB, 0xFE}, emulator::Stop::BudgetExhausted, 0x00},
+    // MOV AX,2000h; MOV DS,AX and then zero bytes, ADD [BX+SI],AL, to the end of
+    // the segment: past offset FFFFh a 386 raises exception 0Dh.
+    {"RunningPastTheSegmentIsAFault", {0xB8, 0x00, 0x20, 0x8E, 0xD8}, emulator::Stop::CpuFault, 0x0D},
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class Stops : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(Stops, AreReportedAsWhatTheyAre) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   emulator::Options options;
-  options.instructionBudget = 10000;
+  options.instructionBudget = 40000;
   emulator::Outcome outcome = emulator::Run(machine, GetParam().program, options);
   EXPECT_EQ(outcome.stop, GetParam().stop) << outcome.detail;
   if (GetParam().stop != emulator::Stop::BudgetExhausted && GetParam().stop != emulator::Stop::StoppedWithoutEnd) {
@@ -55,7 +61,7 @@ TEST_P(Stops, AreReportedAsWhatTheyAre) {
   }
   EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
   if (GetParam().stop == emulator::Stop::BudgetExhausted) {
-    EXPECT_EQ(outcome.instructions, 10000u);
+    EXPECT_EQ(outcome.instructions, 40000u);
   }
 }
 
@@ -176,6 +182,72 @@ TEST(InterruptCalls, ServiceResultsReachTheProgramsRegistersAndFlags) {
     ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
     EXPECT_EQ(outcome.exitCode, std::optional<uint8_t>(exit));
   }
+}
+
+TEST(InterruptCalls, AServiceThatGivesUpStopsTheRunInsteadOfUnwindingThroughTheCpu) {
+  // MOV AH,06h; MOV DL,0FFh; INT 21h; MOV AX,4C00h; INT 21h
+  Bytes program = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  machine.standardInput().connect([]() -> int { throw std::runtime_error("the keyboard is gone"); });
+  emulator::Outcome outcome = emulator::Run(machine, program);
+  EXPECT_EQ(outcome.stop, emulator::Stop::StoppedWithoutEnd);
+  EXPECT_EQ(outcome.detail, "the keyboard is gone");
+  EXPECT_EQ(outcome.instructions, 3u);
+  EXPECT_FALSE(outcome.exitCode.has_value());
+}
+
+TEST(Limits, AnEndlessLoopStopsAtTheTimeLimitWithAnyBudget) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Options options;
+  options.instructionBudget = 1'000'000'000'000;
+  options.timeLimit = std::chrono::milliseconds(50);
+  emulator::Outcome outcome = emulator::Run(machine, {0xEB, 0xFE}, options);
+  EXPECT_EQ(outcome.stop, emulator::Stop::TimeLimit) << outcome.detail;
+  EXPECT_GT(outcome.instructions, 0u);
+  EXPECT_EQ(outcome.cs, Psp);
+  EXPECT_EQ(outcome.ip, 0x100);
+}
+
+TEST(Limits, ProgressNamesTheInstructionsStartedAndTheLast) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Progress progress;
+  emulator::Options options;
+  options.progress = &progress;
+  emulator::Outcome outcome = emulator::Run(machine, EndWithSeven, options);
+  ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  EXPECT_EQ(progress.instructions, 2u);
+  EXPECT_EQ(progress.address, sim::Machine::linear(Psp, 0x103));  // the INT 21h
+}
+
+TEST(Limits, ARecordLimitedToNothingCountsWhatItDrops) {
+  // The video writes of MemoryHooks above: three of them, and the flag changes around them.
+  Bytes program = {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xFA, 0x26, 0xC7, 0x06, 0x00, 0x00, 0x41, 0x1E,
+                   0xFB, 0x26, 0xC6, 0x06, 0x02, 0x00, 0x42, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  sim::Machine unlimited(sim::machines::VgaAnalogColour());
+  ASSERT_EQ(emulator::Run(unlimited, program).stop, emulator::Stop::Ended);
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  machine.record().limitTo(0);
+  emulator::Outcome outcome = emulator::Run(machine, program);
+  ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  EXPECT_TRUE(machine.record().events().empty());
+  EXPECT_EQ(machine.record().added(sim::Event::Kind::VideoWrite), 3u);
+  EXPECT_EQ(machine.record().dropped(), unlimited.record().events().size());
+  EXPECT_EQ(machine.peek(0xB8002), 0x42);
+}
+
+TEST(Limits, StandardOutputKeepsWhatItMayAndPassesEverythingOn) {
+  // MOV AH,40h; MOV BX,1; MOV CX,5; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "HELLO"
+  Bytes program = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x05, 0x00, 0xBA, 0x12, 0x01,
+                   0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'H', 'E', 'L', 'L', 'O'};
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  std::string passedOn;
+  machine.standardOutput().connect([&](const char* data, size_t length) { passedOn.append(data, length); });
+  machine.standardOutput().keepAtMost(3);
+  emulator::Outcome outcome = emulator::Run(machine, program);
+  ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  EXPECT_EQ(passedOn, "HELLO");
+  EXPECT_EQ(machine.standardOutput().bytes(), "HEL");
+  EXPECT_EQ(machine.standardOutput().dropped(), 2u);
 }
 
 }  // namespace

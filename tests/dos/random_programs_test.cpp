@@ -76,9 +76,10 @@ TEST_P(RandomPrograms, EndInAReportWithinTheirTime) {
   options.instructionBudget = Budget;
   options.timeLimit = TimeLimit;
   std::map<std::string, int> stops;
+  // Each run has a copy of this machine, as it is here, to itself.
+  sim::Machine machine(sim::machines::VgaAnalogColour());
   for (int i = 0; i < ProgramsPerSeed; ++i) {
     Bytes program = RandomProgram(random);
-    sim::Machine machine(sim::machines::VgaAnalogColour());
     auto start = std::chrono::steady_clock::now();
     emulator::IsolatedRun run = emulator::RunIsolated(
         machine, program, options,
