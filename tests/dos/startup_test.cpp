@@ -26,7 +26,7 @@ const StartupCase Programs[] = {
 class Startup : public ::testing::TestWithParam<StartupCase> {
  protected:
   std::vector<uint8_t> exe = Executable(GetParam().program);
-  HeaderFields header = ReadHeader(exe);
+  mz::Header header = ReadHeader(exe);
 
   // Paragraphs of the load image, read from the header fields.
   uint16_t imageParagraphs() const {
