@@ -1,5 +1,6 @@
-// Tables of cases for parameterised tests. A case is a struct whose first
-// field, `name`, reads as a test name ("VgaAnalogColour", "TrailingBlank").
+// Tables of cases for parameterised tests. A case is a struct with a field
+// `name` that reads as a test name ("VgaAnalogColour", "TrailingBlank"):
+// letters and digits only, and unique in its table.
 //
 //   INSTANTIATE_TEST_SUITE_P(Tails, VestraTails, testing::ValuesIn(kTails), CaseName<TailCase>);
 //
