@@ -7,9 +7,13 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/case_table.h"
 
 namespace dostest {
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using namespace sim::machines;
 
@@ -107,8 +111,7 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheMachineSaw) {
   ExpectSameRun(emulated, native);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases), CaseName<Case>);
 
 }  // namespace
 }  // namespace dostest

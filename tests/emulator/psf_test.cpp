@@ -2,13 +2,16 @@
 // and the code page 437 glyphs made from Debian's console-data fonts.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <vector>
 
 #include "emulator/cp437_fonts.h"
 #include "emulator/psf.h"
+#include "tests/support/case_table.h"
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -105,8 +108,6 @@ struct BadFont {
   Bytes bytes;
 };
 
-inline void PrintTo(const BadFont& c, std::ostream* os) { *os << c.name; }
-
 class BadFonts : public ::testing::TestWithParam<BadFont> {};
 
 TEST_P(BadFonts, AreRefusedWithAReason) {
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFont{"Psf1TableCutShort", cut(Psf1WithTable(), 4 + 512 + 10)},
                       BadFont{"Psf2TableCutShort", cut(Psf2WithTable(), 32 + 12 + 3)},
                       BadFont{"Psf2HeaderCutShort", cut(Psf2WithTable(), 20)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<BadFont>);
 
 // The glyph tables compiled in, against rows read from the console-data fonts.
 struct GlyphCase {
@@ -136,8 +137,6 @@ struct GlyphCase {
   uint8_t code;
   Bytes rows;
 };
-
-inline void PrintTo(const GlyphCase& c, std::ostream* os) { *os << c.name; }
 
 class Cp437Glyphs : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -164,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 9Dh is the yen sign of cp850-8x8 (its BEh).
         GlyphCase{"Yen8x8", 8, 0x9D, {0x66, 0x66, 0x3C, 0x7E, 0x18, 0x7E, 0x18, 0x18}},
         GlyphCase{"NulIsBlank8x8", 8, 0x00, {0, 0, 0, 0, 0, 0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<GlyphCase>);
 
 TEST(Cp437Glyphs, NoFontOfOtherHeights) { EXPECT_EQ(emulator::Cp437Glyph(12, 'A'), nullptr); }
 

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,12 @@
 #include "emulator/runner.h"
 #include "emulator/screenshot.h"
 #include "tests/emulator/png_reader.h"
+#include "tests/support/case_table.h"
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using emulator::Adapter;
 using screenshot_test::Picture;
@@ -84,8 +87,6 @@ struct PaintCase {
   uint32_t painted;
 };
 
-inline void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.name; }
-
 class PaintedScreens : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(PaintedScreens, ShowThePaintInTheAdaptersCells) {
@@ -116,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PaintCase{"GreenOnAMonochromeAdapter", "mda", " GREEN", 720, 350, 9, 14, 0xFFFFFF},
                       PaintCase{"GreenOnAHerculesCard", "hercules", " GREEN", 720, 350, 9, 14, 0xFFFFFF},
                       PaintCase{"RedOnAnEgaInMonochromeMode", "ega-mono", " RED", 720, 350, 9, 14, 0xFFFFFF}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<PaintCase>);
 
 // VESTRA's help page 1 starts with "Vestra" in grey on black: the V in the
 // top left cell, drawn from the rows of the adapter's font.
@@ -126,8 +127,6 @@ struct LetterCase {
   int cellWidth;
   std::vector<uint8_t> rows;  // of 'V' in the console-data font of that height
 };
-
-inline void PrintTo(const LetterCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpPageLetters : public ::testing::TestWithParam<LetterCase> {};
 
@@ -161,14 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
         LetterCase{"MonochromeDisplayAdapter9x14", "mda", 9,
                    {0x00, 0x00, 0x00, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x6C, 0x38, 0x10, 0x00, 0x00}},
         LetterCase{"Cga8x8", "cga", 8, {0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x6C, 0x38, 0x00}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<LetterCase>);
 
 struct AdapterCase {
+  const char* name;
   const char* machine;
   Adapter adapter;
 };
-
-inline void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.machine; }
 
 class Adapters : public ::testing::TestWithParam<AdapterCase> {};
 
@@ -178,19 +176,19 @@ TEST_P(Adapters, FollowTheVideoBios) {
 
 INSTANTIATE_TEST_SUITE_P(
     NamedMachines, Adapters,
-    ::testing::Values(AdapterCase{"mda", Adapter::Monochrome}, AdapterCase{"hercules", Adapter::Monochrome},
-                      AdapterCase{"cga", Adapter::Cga}, AdapterCase{"cga-dcc", Adapter::Cga},
-                      AdapterCase{"ega", Adapter::Ega}, AdapterCase{"ega-mono", Adapter::Ega},
-                      AdapterCase{"vga", Adapter::Vga}, AdapterCase{"vga-at-mono-port", Adapter::Vga},
-                      AdapterCase{"vga-mono", Adapter::Vga}, AdapterCase{"vga-mono-at-colour-port", Adapter::Vga},
-                      AdapterCase{"mcga-mono", Adapter::Mcga}, AdapterCase{"mcga", Adapter::Mcga}),
-    [](const auto& info) {
-      std::string name = info.param.machine;
-      for (char& c : name) {
-        if (c == '-') c = '_';
-      }
-      return name;
-    });
+    ::testing::Values(AdapterCase{"Mda", "mda", Adapter::Monochrome},
+                      AdapterCase{"Hercules", "hercules", Adapter::Monochrome},
+                      AdapterCase{"Cga", "cga", Adapter::Cga},
+                      AdapterCase{"CgaDcc", "cga-dcc", Adapter::Cga},
+                      AdapterCase{"Ega", "ega", Adapter::Ega},
+                      AdapterCase{"EgaMono", "ega-mono", Adapter::Ega},
+                      AdapterCase{"Vga", "vga", Adapter::Vga},
+                      AdapterCase{"VgaAtMonoPort", "vga-at-mono-port", Adapter::Vga},
+                      AdapterCase{"VgaMono", "vga-mono", Adapter::Vga},
+                      AdapterCase{"VgaMonoAtColourPort", "vga-mono-at-colour-port", Adapter::Vga},
+                      AdapterCase{"McgaMono", "mcga-mono", Adapter::Mcga},
+                      AdapterCase{"Mcga", "mcga", Adapter::Mcga}),
+    CaseName<AdapterCase>);
 
 TEST(Screenshots, ShowTheDisplayedPage) {
   sim::Machine machine(Named("vga"));

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <vector>
 
 #include "emulator/text_image.h"
+#include "tests/support/case_table.h"
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using emulator::Adapter;
 
@@ -67,8 +70,6 @@ struct SizeCase {
   int height;
 };
 
-inline void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
-
 class PictureSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PictureSizes, AreTheAdaptersScreens) {
@@ -91,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"EgaColour", Adapter::Ega, 3, 80, 25, 640, 350},
                       SizeCase{"EgaMonochrome", Adapter::Ega, 7, 80, 25, 720, 350},
                       SizeCase{"Ega43Lines", Adapter::Ega, 3, 80, 43, 640, 344}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<SizeCase>);
 
 TEST(GraphicsModes, AreRefused) {
   Page page;
@@ -112,8 +113,6 @@ struct ColourCase {
   uint8_t attribute;
   uint32_t colour;
 };
-
-inline void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
 
 class ColourAttributes : public ::testing::TestWithParam<ColourCase> {};
 
@@ -137,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Bit 7 blinks: it does not brighten the background.
                       ColourCase{"BlinkBitIsNoBrightBackground", ' ', 0xC7, 0xAA0000},
                       ColourCase{"BlinkingBlockInItsVisiblePhase", FullBlock, 0x8E, 0xFFFF55}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<ColourCase>);
 
 TEST(AnalogMonochromeDisplay, ShowsColoursAsTheirSummedGrey) {
   // Bright red's levels 3Fh, 15h, 15h sum to 22h: 8Ah in 8 bits.
@@ -156,8 +155,6 @@ struct MonochromeCase {
   std::vector<uint32_t> colours;
   uint32_t underlineRowColour;
 };
-
-inline void PrintTo(const MonochromeCase& c, std::ostream* os) { *os << c.name; }
 
 class MonochromeAttributes : public ::testing::TestWithParam<MonochromeCase> {};
 
@@ -184,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MonochromeCase{"UnderlinedBlank", ' ', 0x01, {0x000000, 0xAAAAAA}, 0xAAAAAA},
                       MonochromeCase{"IntenseUnderlinedBlank", ' ', 0x09, {0x000000, 0xFFFFFF}, 0xFFFFFF},
                       MonochromeCase{"BlinkingInItsVisiblePhase", FullBlock, 0x87, {0xAAAAAA}, 0xAAAAAA}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName<MonochromeCase>);
 
 TEST(MonochromeAttributes, UnderlineIsOnlyTheFourteenthRow) {
   Page page;
@@ -200,8 +197,6 @@ struct NinthColumnCase {
   uint8_t character;
   bool repeated;
 };
-
-inline void PrintTo(const NinthColumnCase& c, std::ostream* os) { *os << c.name; }
 
 class NinthColumn : public ::testing::TestWithParam<NinthColumnCase> {};
 
@@ -226,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Characters, NinthColumn,
                                            NinthColumnCase{"DarkShadeB2", 0xB2, false},
                                            NinthColumnCase{"LetterV", 'V', false},
                                            NinthColumnCase{"UpperHalfBlockDF", 0xDF, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<NinthColumnCase>);
 
 TEST(FortyColumns, DrawEachDotTwoPixelsWide) {
   // 'V' in the CGA's 8x8 font: first row C6h.
