@@ -96,7 +96,7 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   }
   s.address = after - 2;
 
-  sim::Registers r;
+  platform::Registers r;
   r.ax = static_cast<uint16_t>(s.reg(UC_X86_REG_EAX));
   r.bx = static_cast<uint16_t>(s.reg(UC_X86_REG_EBX));
   r.cx = static_cast<uint16_t>(s.reg(UC_X86_REG_ECX));
@@ -128,7 +128,7 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   s.set(UC_X86_REG_ES, r.es);
   // Services answer in the carry and zero flags and return with them (RETF 2);
   // every other flag is as it was at the INT.
-  constexpr uint32_t Answered = sim::Registers::CarryFlag | sim::Registers::ZeroFlag;
+  constexpr uint32_t Answered = platform::Registers::CarryFlag | platform::Registers::ZeroFlag;
   s.set(UC_X86_REG_EFLAGS, (eflags & ~Answered) | (r.flags & Answered));
 
   if (s.machine.ended()) s.halt(Stop::Ended, "ended through INT 21h function 4Ch");

@@ -19,7 +19,7 @@ void Machine::setCommandTail(const std::string& tail) {
   memory_[psp + 0x81 + length] = pc::CarriageReturn;
 }
 
-void Machine::writeStandardOutput(Registers& r) {
+void Machine::writeStandardOutput(platform::Registers& r) {
   std::string bytes;
   uint32_t start = linear(r.ds, r.dx);
   for (uint16_t i = 0; i < r.cx; ++i) bytes.push_back(static_cast<char>(memory_[start + i]));
@@ -28,7 +28,7 @@ void Machine::writeStandardOutput(Registers& r) {
   record_.add(std::move(event));
 
   if (r.bx != pc::StandardOutputHandle || output_.closed()) {
-    r.setFlag(Registers::CarryFlag, true);
+    r.setFlag(platform::Registers::CarryFlag, true);
     r.ax = InvalidHandle;
     return;
   }
@@ -36,21 +36,21 @@ void Machine::writeStandardOutput(Registers& r) {
   if (output_.target() == StandardOutput::Target::Console) {
     for (size_t i = 0; i < written; ++i) teletype(static_cast<uint8_t>(bytes[i]), displayedPage());
   }
-  r.setFlag(Registers::CarryFlag, false);
+  r.setFlag(platform::Registers::CarryFlag, false);
   r.ax = static_cast<uint16_t>(written);
 }
 
-void Machine::directConsoleInput(Registers& r) {
+void Machine::directConsoleInput(platform::Registers& r) {
   if (observer_) observer_->beforeKeyPoll(*this);
   std::optional<uint8_t> key = input_.poll();
-  r.setFlag(Registers::ZeroFlag, !key.has_value());
-  r.setAl(key.value_or(0));
+  r.setFlag(platform::Registers::ZeroFlag, !key.has_value());
+  r.al = key.value_or(0);
 }
 
-bool Machine::dosService(Registers& r) {
-  switch (r.ah()) {
+bool Machine::dosService(platform::Registers& r) {
+  switch (r.ah) {
     case pc::DirectConsoleIo:
-      if (r.dl() != pc::DirectConsoleInput) return false;
+      if (r.dl != pc::DirectConsoleInput) return false;
       directConsoleInput(r);
       return true;
     case pc::WriteHandle:
@@ -61,16 +61,16 @@ bool Machine::dosService(Registers& r) {
       uint16_t available = config_.memoryTopSegment - r.es;
       bool fits = r.es == config_.programSegmentPrefix && r.bx <= available;
       if (refuseResize_ || !fits) {
-        r.setFlag(Registers::CarryFlag, true);
+        r.setFlag(platform::Registers::CarryFlag, true);
         r.ax = InsufficientMemory;
         r.bx = available;
       } else {
-        r.setFlag(Registers::CarryFlag, false);
+        r.setFlag(platform::Registers::CarryFlag, false);
       }
       return true;
     }
     case pc::EndProcess:
-      exitCode_ = r.al();
+      exitCode_ = r.al;
       if (observer_) observer_->atEnd(*this);
       return true;
     default:

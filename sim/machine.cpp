@@ -197,7 +197,7 @@ void Machine::elapse(uint64_t clocks) {
 
 // --- Interrupts -------------------------------------------------------------
 
-void Machine::unexpected(uint8_t vector, const Registers& in) {
+void Machine::unexpected(uint8_t vector, const platform::Registers& in) {
   Event event(Event::Kind::Unexpected);
   event.vector = vector;
   event.in = in;
@@ -205,9 +205,9 @@ void Machine::unexpected(uint8_t vector, const Registers& in) {
   record_.add(std::move(event));
 }
 
-void Machine::interrupt(uint8_t vector, Registers& registers) {
+void Machine::interrupt(uint8_t vector, platform::Registers& registers) {
   if (simulatedTime_) elapse(InterruptCost);
-  Registers in = registers;
+  platform::Registers in = registers;
   bool answered = false;
   if (vector == pc::VideoService) answered = videoService(registers);
   if (vector == pc::DosService) answered = dosService(registers);

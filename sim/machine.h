@@ -12,7 +12,7 @@
 #include "sim/configuration.h"
 #include "sim/devices.h"
 #include "sim/record.h"
-#include "sim/registers.h"
+#include "platform/platform.h"
 
 namespace sim {
 
@@ -81,7 +81,7 @@ class Machine {
   void setInterruptFlag(bool enabled);
   bool interruptsEnabled() const { return interruptsEnabled_; }
   // INT vector with `registers`, answered in place.
-  void interrupt(uint8_t vector, Registers& registers);
+  void interrupt(uint8_t vector, platform::Registers& registers);
 
   // The program's end, through DOS function 4Ch.
   bool ended() const { return exitCode_.has_value(); }
@@ -128,14 +128,14 @@ class Machine {
  private:
   void seedBiosDataArea();
   void fillPages(uint16_t cell);
-  bool videoService(Registers& r);
-  bool dosService(Registers& r);
-  void unexpected(uint8_t vector, const Registers& in);
+  bool videoService(platform::Registers& r);
+  bool dosService(platform::Registers& r);
+  void unexpected(uint8_t vector, const platform::Registers& in);
   void scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t page);
   void teletype(uint8_t character, uint8_t page);
   void setCursor(uint8_t page, uint8_t row, uint8_t column);
-  void writeStandardOutput(Registers& r);
-  void directConsoleInput(Registers& r);
+  void writeStandardOutput(platform::Registers& r);
+  void directConsoleInput(platform::Registers& r);
   uint8_t colourStatus() const;
   uint8_t monochromeStatus() const;
   bool isVideoAddress(uint32_t address) const;

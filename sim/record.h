@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/registers.h"
+#include "platform/platform.h"
 
 namespace sim {
 
@@ -25,8 +25,8 @@ struct Event {
 
   Kind kind;
   uint8_t vector = 0;
-  Registers in{};
-  Registers out{};
+  platform::Registers in{};
+  platform::Registers out{};
   uint16_t port = 0;
   uint8_t value = 0;
   uint32_t address = 0;

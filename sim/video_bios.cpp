@@ -138,44 +138,44 @@ void Machine::teletype(uint8_t character, uint8_t page) {
   setCursor(page, row, column);
 }
 
-bool Machine::videoService(Registers& r) {
-  switch (r.ah()) {
+bool Machine::videoService(platform::Registers& r) {
+  switch (r.ah) {
     case pc::SetCursorPosition:
-      setCursor(r.bh() & 7, r.dh(), r.dl());
+      setCursor(r.bh & 7, r.dh, r.dl);
       return true;
     case pc::GetCursorPosition:
-      r.setDh(cursorRow(r.bh() & 7));
-      r.setDl(cursorColumn(r.bh() & 7));
+      r.dh = cursorRow(r.bh & 7);
+      r.dl = cursorColumn(r.bh & 7);
       r.cx = peekWord(bda(pc::CursorShape));
       return true;
     case pc::ScrollWindowUp:
-      scrollUp(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), displayedPage());
+      scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage());
       if (observer_) observer_->afterScreenCleared(*this);
       return true;
     case pc::TeletypeOutput:
-      teletype(r.al(), displayedPage());
+      teletype(r.al, displayedPage());
       return true;
     case pc::GetVideoMode:
-      r.setAh(columns());
-      r.setAl(videoMode());
-      r.setBh(displayedPage());
+      r.ah = columns();
+      r.al = videoMode();
+      r.bh = displayedPage();
       return true;
     case pc::AlternateFunctions:
-      if (r.bl() != pc::EgaInformation) return false;
+      if (r.bl != pc::EgaInformation) return false;
       // A BIOS without the service leaves every register as it was.
       if (config_.video.hasEgaInformation) {
-        r.setBh(config_.video.egaMonochrome);
-        r.setBl(config_.video.egaMemory);
-        r.setCh(config_.video.egaFeatures);
-        r.setCl(config_.video.egaSwitches);
+        r.bh = config_.video.egaMonochrome;
+        r.bl = config_.video.egaMemory;
+        r.ch = config_.video.egaFeatures;
+        r.cl = config_.video.egaSwitches;
       }
       return true;
     case 0x1A:
-      if (r.al() != 0x00) return false;
+      if (r.al != 0x00) return false;
       if (config_.video.hasDisplayCombination) {
-        r.setAl(pc::DisplayCombinationPresent);
-        r.setBl(config_.video.activeDisplayCode);
-        r.setBh(config_.video.alternateDisplayCode);
+        r.al = pc::DisplayCombinationPresent;
+        r.bl = config_.video.activeDisplayCode;
+        r.bh = config_.video.alternateDisplayCode;
       }
       return true;
     default:

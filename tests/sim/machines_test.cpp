@@ -11,7 +11,7 @@ namespace {
 
 using sim::Event;
 using sim::Machine;
-using sim::Registers;
+using platform::Registers;
 
 constexpr uint64_t ClocksPerSecond = 1193182;
 
@@ -85,9 +85,9 @@ TEST_P(NamedMachine, AnswersTheDisplayCombinationServiceAsItsBiosDoes) {
   Registers r = in;
   machine.interrupt(0x10, r);
   if (c.displayCombination) {
-    EXPECT_EQ(r.al(), 0x1A);
-    EXPECT_EQ(r.bl(), c.displayCode);
-    EXPECT_EQ(r.bh(), 0x00);  // no alternate display
+    EXPECT_EQ(r.al, 0x1A);
+    EXPECT_EQ(r.bl, c.displayCode);
+    EXPECT_EQ(r.bh, 0x00);  // no alternate display
     EXPECT_EQ(r.cx, in.cx);
     EXPECT_EQ(r.dx, in.dx);
   } else {
@@ -105,10 +105,10 @@ TEST_P(NamedMachine, AnswersTheEgaInformationServiceAsItsBiosDoes) {
   Registers r = in;
   machine.interrupt(0x10, r);
   if (c.egaInformation) {
-    EXPECT_EQ(r.bh(), c.egaMonochrome);
-    EXPECT_EQ(r.bl(), 0x03);  // 256 KB
-    EXPECT_EQ(r.ch(), 0x00);
-    EXPECT_EQ(r.cl(), c.switches);
+    EXPECT_EQ(r.bh, c.egaMonochrome);
+    EXPECT_EQ(r.bl, 0x03);  // 256 KB
+    EXPECT_EQ(r.ch, 0x00);
+    EXPECT_EQ(r.cl, c.switches);
     EXPECT_EQ(r.dx, in.dx);
   } else {
     ExpectSame(r, in);
@@ -148,9 +148,9 @@ TEST_P(NamedMachine, AnswersTheVideoModeService) {
   Registers r = Filled();
   r.ax = 0x0F00;
   machine.interrupt(0x10, r);
-  EXPECT_EQ(r.ah(), 80);
-  EXPECT_EQ(r.al(), c.mode);
-  EXPECT_EQ(r.bh(), 0);
+  EXPECT_EQ(r.ah, 80);
+  EXPECT_EQ(r.al, c.mode);
+  EXPECT_EQ(r.bh, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -370,9 +370,9 @@ TEST(VideoModes, FortyColumnModeHasFortyColumnsAndSmallerPages) {
   Registers r = Filled();
   r.ax = 0x0F00;
   machine.interrupt(0x10, r);
-  EXPECT_EQ(r.ah(), 40);
-  EXPECT_EQ(r.al(), 1);
-  EXPECT_EQ(r.bh(), 1);
+  EXPECT_EQ(r.ah, 40);
+  EXPECT_EQ(r.al, 1);
+  EXPECT_EQ(r.bh, 1);
 }
 
 TEST(VideoModes, FiftyLinesOnAVgaAreKeptInTheRowCount) {
