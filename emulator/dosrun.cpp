@@ -24,6 +24,7 @@
 #include "emulator/machine_names.h"
 #include "emulator/report.h"
 #include "emulator/runner.h"
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 
 namespace {
@@ -36,12 +37,6 @@ int usage(const std::string& message) {
   for (const auto& m : emulator::NamedMachines()) std::cerr << " " << m.name;
   std::cerr << "\n";
   return 100;
-}
-
-std::string tailFromArguments(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& a : arguments) tail += " " + a;
-  return tail.substr(0, 126);
 }
 
 struct Key {
@@ -119,7 +114,7 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine(*config);
-  machine.setCommandTail(tail ? *tail : tailFromArguments(arguments));
+  machine.setCommandTail(tail ? *tail : sim::CommandTailFromArguments(arguments));
   machine.standardOutput().connect([](const char* data, size_t length) {
     std::fwrite(data, 1, length, stdout);
     std::fflush(stdout);

@@ -15,11 +15,8 @@ namespace emulator {
 
 namespace {
 
-constexpr uint32_t TickCount = 0x46C;  // 0040:006C, four bytes
-constexpr uint32_t LowMemoryEnd = 0x500;
-constexpr uint32_t VideoMemory = 0xA0000;
-constexpr uint32_t VideoMemoryEnd = 0xC0000;
-constexpr uint32_t InterruptFlag = 0x0200;
+constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);  // four bytes
+constexpr uint32_t InterruptFlag = platform::Registers::InterruptFlag;
 constexpr uint8_t IntImmediate = 0xCD;
 constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
 // The CPU never reaches it: past the end of the mapped memory.
@@ -156,7 +153,7 @@ void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
   // Byte by byte from the lowest address, as the bus carries a word on an 8086.
   for (int i = 0; i < size; ++i) {
     uint32_t a = static_cast<uint32_t>(address + i);
-    if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemory, VideoMemoryEnd)) {
+    if (inRange(a, 0, pc::LowMemoryEnd) || inRange(a, pc::VideoMemoryStart, pc::VideoMemoryEnd)) {
       s.machine.afterWrite(a, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
     }
   }
@@ -217,9 +214,9 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   // A hook's range is tested against the first byte of an access, so each
   // range starts early enough to catch a dword access that reaches into it.
   uc_hook_add(s.uc, &hooks[3], UC_HOOK_MEM_READ, reinterpret_cast<void*>(onRead), &s, TickCount - 3, TickCount + 3);
-  uc_hook_add(s.uc, &hooks[4], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, 0, LowMemoryEnd - 1);
-  uc_hook_add(s.uc, &hooks[5], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, VideoMemory - 3,
-              VideoMemoryEnd - 1);
+  uc_hook_add(s.uc, &hooks[4], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, 0, pc::LowMemoryEnd - 1);
+  uc_hook_add(s.uc, &hooks[5], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, pc::VideoMemoryStart - 3,
+              pc::VideoMemoryEnd - 1);
 
   s.set(UC_X86_REG_CS, entry.cs);
   s.set(UC_X86_REG_DS, entry.ds);

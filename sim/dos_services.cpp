@@ -1,4 +1,6 @@
 // The MS-DOS (INT 21h) services the programs use.
+#include "sim/dos_services.h"
+
 #include <string>
 
 #include "platform/pc.h"
@@ -6,17 +8,19 @@
 
 namespace sim {
 
-namespace {
-constexpr uint16_t InvalidHandle = 6;
-constexpr uint16_t InsufficientMemory = 8;
-}  // namespace
+std::string CommandTailFromArguments(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) tail += " " + argument;
+  if (tail.size() > pc::CommandTailMaximum) tail.resize(pc::CommandTailMaximum);
+  return tail;
+}
 
 void Machine::setCommandTail(const std::string& tail) {
-  size_t length = tail.size() < 126 ? tail.size() : 126;
+  size_t length = tail.size() < pc::CommandTailMaximum ? tail.size() : pc::CommandTailMaximum;
   uint32_t psp = linear(config_.programSegmentPrefix, 0);
-  memory_[psp + 0x80] = static_cast<uint8_t>(length);
-  for (size_t i = 0; i < length; ++i) memory_[psp + 0x81 + i] = static_cast<uint8_t>(tail[i]);
-  memory_[psp + 0x81 + length] = pc::CarriageReturn;
+  memory_[psp + pc::CommandTailLength] = static_cast<uint8_t>(length);
+  for (size_t i = 0; i < length; ++i) memory_[psp + pc::CommandTail + i] = static_cast<uint8_t>(tail[i]);
+  memory_[psp + pc::CommandTail + length] = pc::CarriageReturn;
 }
 
 void Machine::writeStandardOutput(platform::Registers& r) {
@@ -29,7 +33,7 @@ void Machine::writeStandardOutput(platform::Registers& r) {
 
   if (r.bx != pc::StandardOutputHandle || output_.closed()) {
     r.setFlag(platform::Registers::CarryFlag, true);
-    r.ax = InvalidHandle;
+    r.ax = pc::InvalidHandle;
     return;
   }
   size_t written = output_.accept(bytes.data(), bytes.size());
@@ -62,7 +66,7 @@ bool Machine::dosService(platform::Registers& r) {
       bool fits = r.es == config_.programSegmentPrefix && r.bx <= available;
       if (refuseResize_ || !fits) {
         r.setFlag(platform::Registers::CarryFlag, true);
-        r.ax = InsufficientMemory;
+        r.ax = pc::InsufficientMemory;
         r.bx = available;
       } else {
         r.setFlag(platform::Registers::CarryFlag, false);

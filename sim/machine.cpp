@@ -13,11 +13,6 @@ namespace {
 
 constexpr uint32_t bda(uint16_t offset) { return Machine::linear(pc::BiosDataSegment, offset); }
 
-constexpr uint32_t VideoMemoryStart = 0xA0000;
-constexpr uint32_t VideoMemoryEnd = 0xC0000;
-// The interrupt table and the BIOS data area.
-constexpr uint32_t LowMemoryEnd = 0x500;
-
 // Zeroed, page-aligned memory (a CPU emulator maps it directly), whose pages
 // the host only provides when they are first touched.
 uint8_t* allocateMemory() {
@@ -37,9 +32,9 @@ Machine::Machine(const MachineConfig& config)
   // The program segment prefix: INT 20h at its start, the top of memory at 02h
   // and an empty command tail.
   uint32_t psp = linear(config_.programSegmentPrefix, 0);
-  memory_[psp] = 0xCD;
-  memory_[psp + 1] = 0x20;
-  pokeWord(psp + 2, config_.memoryTopSegment);
+  memory_[psp + pc::PspEndCall] = 0xCD;
+  memory_[psp + pc::PspEndCall + 1] = 0x20;
+  pokeWord(psp + pc::PspMemoryTop, config_.memoryTopSegment);
   setCommandTail("");
 }
 
@@ -85,7 +80,7 @@ void Machine::seedBiosDataArea() {
 // --- Memory as the program sees it ------------------------------------------
 
 bool Machine::isVideoAddress(uint32_t address) const {
-  return address >= VideoMemoryStart && address < VideoMemoryEnd;
+  return address >= pc::VideoMemoryStart && address < pc::VideoMemoryEnd;
 }
 
 void Machine::beforeRead(uint32_t address) {
@@ -97,7 +92,7 @@ void Machine::beforeRead(uint32_t address) {
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
-  if (address < LowMemoryEnd) {
+  if (address < pc::LowMemoryEnd) {
     Event event(Event::Kind::LowMemoryWrite);
     event.address = address;
     event.value = value;
@@ -187,7 +182,7 @@ void Machine::elapse(uint64_t clocks) {
   for (uint64_t tick = before; tick < after; ++tick) {
     // What the BIOS timer interrupt does on each tick.
     uint32_t count = ticks() + 1;
-    if (count >= TicksPerDay) {
+    if (count >= pc::TicksPerDay) {
       count = 0;
       memory_[bda(pc::TimerOverflow)] = 1;
     }

@@ -12,6 +12,7 @@
 #include "sim/configuration.h"
 #include "sim/devices.h"
 #include "sim/record.h"
+#include "platform/pc.h"
 #include "platform/platform.h"
 
 namespace sim {
@@ -39,11 +40,9 @@ class Machine {
   // Every real-mode address: 1 MiB and the 64 KiB above it that FFFF:xxxx reaches.
   static constexpr uint32_t MemorySize = 0x110000;
 
-  // Simulated time is counted in clocks of the timer chip, 1,193,182 a second;
-  // one BIOS tick is 65,536 of them. Time passes only when the program does
+  // Simulated time is counted in clocks of the timer chip. Time passes only when the program does
   // something the machine sees, so every run is repeatable.
-  static constexpr uint64_t ClocksPerTick = 65536;
-  static constexpr uint32_t TicksPerDay = 0x1800B0;
+  static constexpr uint64_t ClocksPerTick = pc::ClocksPerTick;
   static constexpr uint64_t TickReadCost = 64;
   static constexpr uint64_t PortReadCost = 1;
   static constexpr uint64_t InterruptCost = 128;
@@ -54,9 +53,7 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  static constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
-    return (static_cast<uint32_t>(segment) << 4) + offset;
-  }
+  static constexpr uint32_t linear(uint16_t segment, uint16_t offset) { return pc::Linear(segment, offset); }
 
   // Raw memory, without any of the machine's side effects: for loading,
   // inspecting and seeding.
@@ -111,7 +108,7 @@ class Machine {
 
   // The program segment prefix and its command tail.
   uint16_t programSegmentPrefix() const { return config_.programSegmentPrefix; }
-  uint16_t programDataSegment() const { return config_.programSegmentPrefix + 0x10; }
+  uint16_t programDataSegment() const { return config_.programSegmentPrefix + pc::PspParagraphs; }
   // Stores `tail` as DOS does: its length, its bytes (at most 126) and a carriage return.
   void setCommandTail(const std::string& tail);
   std::optional<ResizeRequest> resizeRequest() const { return resize_; }
@@ -143,7 +140,6 @@ class Machine {
   MachineConfig config_;
   uint8_t* memory_;
   uint64_t clock_ = 0;
-  uint64_t startClock_ = 0;
   bool simulatedTime_ = true;
   bool interruptsEnabled_ = true;
   std::optional<uint8_t> exitCode_;

@@ -59,7 +59,7 @@ void Machine::setVideoMode(uint8_t mode) {
   for (int page = 0; page < 8; ++page) pokeWord(bda(pc::CursorPositions + 2 * page), 0);
   pokeWord(bda(pc::CursorShape), info.monochrome ? 0x0B0C : 0x0607);
   memory_[bda(pc::DisplayedPage)] = 0;
-  memory_[bda(pc::CrtModeControl)] = info.monochrome ? 0x29 : 0x29;
+  memory_[bda(pc::CrtModeControl)] = 0x29;  // text, video on, blinking: the same byte on every adapter
   memory_[bda(pc::CrtPalette)] = 0x30;
   if (config_.video.keepsRowCount) {
     memory_[bda(pc::VideoRowsLessOne)] = 24;
@@ -119,7 +119,7 @@ void Machine::teletype(uint8_t character, uint8_t page) {
     }
     case pc::CarriageReturn: column = 0; break;
     case pc::LineFeed: ++row; break;
-    case 0x08: if (column > 0) --column; break;
+    case pc::Backspace: if (column > 0) --column; break;
     default: {
       uint32_t address = pageAddress(page) + (row * columns() + column) * 2;
       memory_[address] = character;
@@ -170,8 +170,8 @@ bool Machine::videoService(platform::Registers& r) {
         r.cl = config_.video.egaSwitches;
       }
       return true;
-    case 0x1A:
-      if (r.al != 0x00) return false;
+    case pc::DisplayCombination:
+      if (r.al != pc::ReadDisplayCombinationCode) return false;
       if (config_.video.hasDisplayCombination) {
         r.al = pc::DisplayCombinationPresent;
         r.bl = config_.video.activeDisplayCode;
