@@ -105,9 +105,7 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   uint32_t eflags = s.reg(UC_X86_REG_EFLAGS);
   r.flags = static_cast<uint16_t>(eflags);
 
-  size_t unexpectedBefore = s.machine.unexpectedCalls();
-  s.machine.interrupt(vector, r);
-  if (s.machine.unexpectedCalls() != unexpectedBefore) {
+  if (!s.machine.interrupt(vector, r)) {
     char text[80];
     std::snprintf(text, sizeof text, "INT %02Xh with AX=%04Xh has no service, at %04X:%04X", vector,
                   static_cast<unsigned>(r.ax), cs, static_cast<uint16_t>(ip - 2));

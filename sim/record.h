@@ -42,6 +42,8 @@ class Record {
   }
   // A front end that never reads the record turns it off.
   void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Whether an event is worth building: nothing is kept while the record is off.
+  bool enabled() const { return enabled_; }
   const std::vector<Event>& events() const { return events_; }
   std::vector<Event> only(Event::Kind kind) const;
   size_t count(Event::Kind kind) const;
