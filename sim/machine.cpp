@@ -132,6 +132,7 @@ void Machine::writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 void Machine::setInterruptFlag(bool enabled) {
   interruptsEnabled_ = enabled;
+  if (enabled) timer_.deliverPending();
   if (!record_.enabled()) return;
   Event event(Event::Kind::InterruptFlag);
   event.interruptsEnabled = enabled;

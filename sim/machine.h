@@ -96,6 +96,8 @@ class Machine {
   // Time.
   uint32_t ticks() const { return timer_.ticks(); }
   uint64_t clock() const { return timer_.clock(); }
+  // Ticks lost while interrupts were masked (the interrupt controller holds one).
+  uint64_t lostTicks() const { return timer_.lostTicks(); }
   void elapse(uint64_t clocks) { timer_.elapse(clocks); }
   // A front end on the real clock turns simulated time off and sets the count itself.
   void useSimulatedTime(bool on) { timer_.useSimulatedTime(on); }

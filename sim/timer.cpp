@@ -18,7 +18,24 @@ void Timer::elapse(uint64_t clocks) {
   uint64_t before = clock_ / pc::ClocksPerTick;
   clock_ += clocks;
   uint64_t after = clock_ / pc::ClocksPerTick;
-  for (uint64_t tick = before; tick < after; ++tick) countTick();
+  for (uint64_t tick = before; tick < after; ++tick) interruptRequest();
+}
+
+void Timer::interruptRequest() {
+  if (machine_.interruptsEnabled()) {
+    countTick();
+  } else if (pending_) {
+    // The request bit is already set: this request is lost.
+    ++lost_;
+  } else {
+    pending_ = true;
+  }
+}
+
+void Timer::deliverPending() {
+  if (!pending_) return;
+  pending_ = false;
+  countTick();
 }
 
 // What the BIOS handler of INT 08h does on each tick.
@@ -34,6 +51,8 @@ void Timer::countTick() {
 void Timer::restart(const Timer& image) {
   clock_ = image.clock_;
   simulatedTime_ = image.simulatedTime_;
+  pending_ = image.pending_;
+  lost_ = image.lost_;
 }
 
 }  // namespace sim

@@ -1,5 +1,5 @@
-// The timer: channel 0 of the timer chip and the BIOS handler of its
-// interrupt, which counts ticks at 0040:006C.
+// The timer: channel 0 of the timer chip, its interrupt through the interrupt
+// controller, and the BIOS handler that counts ticks at 0040:006C.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ class Timer {
 
   // Clocks of the timer chip since the machine started.
   uint64_t clock() const { return clock_; }
-  // Lets `clocks` pass; each time channel 0 wraps it asks for an interrupt.
+  // Lets `clocks` pass; each time channel 0 wraps it requests an interrupt,
+  // which the BIOS counts at once unless the processor masks interrupts.
   void elapse(uint64_t clocks);
   // What the machine charges for something the program does: simulated time
   // passes only then, so that every run is repeatable.
@@ -29,15 +30,24 @@ class Timer {
   uint32_t ticks() const;
   void setTicks(uint32_t ticks);
 
+  // The processor takes interrupts again: a tick whose request waited is counted now.
+  void deliverPending();
+  // Ticks that never reached the count: while interrupts were masked, the
+  // interrupt controller held one request and lost the ones after it.
+  uint64_t lostTicks() const { return lost_; }
+
   // Takes the state of `image` (a timer of another machine).
   void restart(const Timer& image);
 
  private:
+  void interruptRequest();
   void countTick();
 
   Machine& machine_;
   uint64_t clock_ = 0;
   bool simulatedTime_ = true;
+  bool pending_ = false;  // the controller's request bit for IRQ 0
+  uint64_t lost_ = 0;
 };
 
 }  // namespace sim

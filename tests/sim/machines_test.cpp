@@ -292,6 +292,71 @@ TEST(SimulatedTime, ComesBackToMidnightAfterADay) {
   EXPECT_EQ(machine.peek(0x470), 1);
 }
 
+// The interrupt controller holds one timer request while the processor masks
+// interrupts and loses the ones after it; the held one is counted as soon as
+// interrupts are enabled again.
+struct MaskedTimeCase {
+  const char* name;
+  bool masked;
+  uint64_t clocks;            // from the start of a tick
+  uint32_t advanceMeanwhile;  // of the count at 0040:006C
+  uint32_t advanceAfterEnable;
+  uint64_t lost;
+};
+
+void PrintTo(const MaskedTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class TicksWhileMasked : public ::testing::TestWithParam<MaskedTimeCase> {};
+
+TEST_P(TicksWhileMasked, AtMostOneWaitsAndTheRestAreLost) {
+  const MaskedTimeCase& c = GetParam();
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setTicks(0x1000);
+  machine.setInterruptFlag(!c.masked);
+  machine.elapse(c.clocks);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceMeanwhile);
+  machine.setInterruptFlag(true);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceAfterEnable);
+  EXPECT_EQ(machine.lostTicks(), c.lost);
+  // Enabled, the timer counts every tick again.
+  machine.elapse(3 * 65536);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceAfterEnable + 3);
+  EXPECT_EQ(machine.lostTicks(), c.lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TicksWhileMasked,
+                         ::testing::Values(MaskedTimeCase{"LessThanATick", true, 65535, 0, 0, 0},
+                                           MaskedTimeCase{"OneTick", true, 65536, 0, 1, 0},
+                                           MaskedTimeCase{"TwoTicks", true, 2 * 65536, 0, 1, 1},
+                                           MaskedTimeCase{"AlmostThreeTicks", true, 3 * 65536 - 1, 0, 1, 1},
+                                           MaskedTimeCase{"TenTicks", true, 10 * 65536, 0, 1, 9},
+                                           MaskedTimeCase{"TenTicksEnabled", false, 10 * 65536, 10, 10, 0}),
+                         [](const ::testing::TestParamInfo<MaskedTimeCase>& info) { return info.param.name; });
+
+TEST(MaskedStretches, EachMaskedStretchKeepsItsOwnTickAndLossesAddUp) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setTicks(0x1000);
+  for (int stretch = 0; stretch < 3; ++stretch) {
+    machine.setInterruptFlag(false);
+    machine.elapse(4 * 65536);
+    machine.setInterruptFlag(true);
+  }
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1003u);
+  EXPECT_EQ(machine.lostTicks(), 9u);
+}
+
+TEST(MaskedStretches, TheHeldTickCanPassMidnight) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setTicks(0x1800AF);
+  machine.setInterruptFlag(false);
+  machine.elapse(2 * 65536);
+  EXPECT_EQ(machine.peek(0x470), 0);
+  machine.setInterruptFlag(true);
+  EXPECT_EQ(machine.peekDword(0x46C), 0u);
+  EXPECT_EQ(machine.peek(0x470), 1);
+  EXPECT_EQ(machine.lostTicks(), 1u);
+}
+
 TEST(SimulatedTime, PassesForTickReadsPortReadsAndServiceCallsOnly) {
   Machine machine(sim::machines::VgaAnalogColour());
   uint64_t start = machine.clock();
