@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <new>
 
 #include "sim/machines.h"
@@ -50,6 +51,22 @@ void Machine::pokeWord(uint32_t address, uint16_t value) {
 void Machine::pokeDword(uint32_t address, uint32_t value) {
   pokeWord(address, value & 0xFFFF);
   pokeWord(address + 2, value >> 16);
+}
+
+void Machine::restartFrom(const Machine& image) {
+  const MemoryRange all{0, MemorySize};
+  restartFrom(image, std::span<const MemoryRange>(&all, 1));
+}
+
+void Machine::restartFrom(const Machine& image, std::span<const MemoryRange> changed) {
+  config_ = image.config_;
+  for (const MemoryRange& range : changed) {
+    std::memcpy(memory_ + range.from, image.memory_ + range.from, range.to - range.from);
+  }
+  interruptsEnabled_ = image.interruptsEnabled_;
+  record_ = image.record_;
+  timer_.restart(image.timer_);
+  dos_.restart(image.dos_);
 }
 
 // --- What the power-on self test and DOS leave behind ----------------------

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "platform/pc.h"
@@ -21,6 +22,12 @@
 namespace sim {
 
 class Machine;
+
+// Linear addresses [from, to).
+struct MemoryRange {
+  uint32_t from;
+  uint32_t to;
+};
 
 // Told of the moments a front end (a real terminal) shows the machine to a person.
 class Observer {
@@ -53,6 +60,14 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   static constexpr uint32_t linear(uint16_t segment, uint16_t offset) { return pc::Linear(segment, offset); }
+
+  // Starts this machine again as `image` (another machine) stands, in the
+  // memory it already has mapped: the configuration, every part's state, the
+  // interrupt flag, the record and all of memory. The observer stays.
+  void restartFrom(const Machine& image);
+  // The same, copying only the `changed` ranges of memory: for a caller that
+  // knows the rest is as in the image.
+  void restartFrom(const Machine& image, std::span<const MemoryRange> changed);
 
   const MachineConfig& config() const { return config_; }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "sim/machine.h"
@@ -420,6 +422,64 @@ TEST(TheRecord, HoldsPortReadsInOrderWithTheirValues) {
   EXPECT_EQ(reads[0].port, 0x3BA);
   EXPECT_EQ(reads[1].port, 0x201);
   EXPECT_EQ(reads[1].value, 0xFF);
+}
+
+// --- Starting again from an image ----------------------------------------------
+
+// A colour graphics adapter after a program: interrupts masked over two ticks,
+// a line written to standard output, a resize, the end, and stray bytes.
+void UseUp(Machine& machine) {
+  machine.setInterruptFlag(false);
+  machine.elapse(2 * 65536);
+  machine.poke(0x20000, 0x55);
+  machine.poke(0x450, 0x07);
+  uint32_t text = Machine::linear(machine.programDataSegment(), 0);
+  machine.poke(text, 'A');
+  Registers r{};
+  r.ax = 0x4000;
+  r.bx = 1;
+  r.cx = 1;
+  r.ds = machine.programDataSegment();
+  machine.interrupt(0x21, r);
+  r = Registers{};
+  r.ax = 0x4A00;
+  r.es = machine.programSegmentPrefix();
+  r.bx = 0x0100;
+  machine.interrupt(0x21, r);
+  r = Registers{};
+  r.ax = 0x4C03;
+  machine.interrupt(0x21, r);
+}
+
+TEST(StartingAgain, FromAnImageLeavesNothingOfTheRunBefore) {
+  Machine image(sim::machines::ColourGraphicsAdapter());
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  UseUp(machine);
+  ASSERT_TRUE(machine.ended());
+  machine.restartFrom(image);
+  EXPECT_EQ(std::memcmp(machine.memory(), image.memory(), Machine::MemorySize), 0);
+  EXPECT_EQ(machine.clock(), 0u);
+  EXPECT_EQ(machine.lostTicks(), 0u);
+  EXPECT_TRUE(machine.interruptsEnabled());
+  EXPECT_FALSE(machine.ended());
+  EXPECT_FALSE(machine.resizeRequest().has_value());
+  EXPECT_EQ(machine.standardOutput().bytes(), "");
+  EXPECT_TRUE(machine.record().events().empty());
+  // And it runs as a fresh machine does: a tick after 65,536 clocks.
+  machine.elapse(65536);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x000C0001u);
+}
+
+TEST(StartingAgain, WithRangesCopiesOnlyThoseOfMemory) {
+  Machine image(sim::machines::ColourGraphicsAdapter());
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  UseUp(machine);
+  const sim::MemoryRange cursor{0x450, 0x452};
+  machine.restartFrom(image, std::span<const sim::MemoryRange>(&cursor, 1));
+  EXPECT_EQ(machine.peek(0x450), 0x00);
+  EXPECT_EQ(machine.peek(0x20000), 0x55);
+  EXPECT_FALSE(machine.ended());
+  EXPECT_EQ(machine.clock(), 0u);
 }
 
 // --- Modes and pages ----------------------------------------------------------
