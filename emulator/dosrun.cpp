@@ -25,6 +25,7 @@
 #include "emulator/machine_names.h"
 #include "emulator/report.h"
 #include "emulator/runner.h"
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 
 namespace {
@@ -72,12 +73,6 @@ std::optional<int> answerUnixOption(int argc, char** argv) {
   if (std::cout) return 0;
   std::cerr << "dosrun: cannot write to standard output\n";
   return 1;
-}
-
-std::string tailFromArguments(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& a : arguments) tail += " " + a;
-  return tail.substr(0, 126);
 }
 
 struct Key {
@@ -156,7 +151,7 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine(*config);
-  machine.setCommandTail(tail ? *tail : tailFromArguments(arguments));
+  machine.setCommandTail(tail ? *tail : sim::CommandTailFromArguments(arguments));
   machine.standardOutput().connect([](const char* data, size_t length) {
     std::fwrite(data, 1, length, stdout);
     std::fflush(stdout);
