@@ -3,6 +3,7 @@
 //   dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
 //          [--input FILE] [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N]
 //          [--memory-top HEX] PROGRAM [ARGUMENT...]
+//   dosrun --help | --version
 //
 // Standard output of the program goes to this process's standard output byte
 // for byte. The command tail is --tail exactly, or else made from the
@@ -27,25 +28,55 @@
 #include "emulator/report.h"
 #include "emulator/runner.h"
 #include "emulator/screenshot.h"
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 
 namespace {
 
+void writeUsage(std::ostream& out) {
+  out << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
+      << "              [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N] [--memory-top HEX]\n"
+      << "              PROGRAM [ARGUMENT...]\n"
+      << "       dosrun --help | --version\n"
+      << "machines:";
+  for (const auto& m : emulator::NamedMachines()) out << " " << m.name;
+  out << "\n";
+}
+
 int usage(const std::string& message) {
-  std::cerr << "dosrun: " << message << "\n"
-            << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
-            << "              [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N] [--memory-top HEX]\n"
-            << "              PROGRAM [ARGUMENT...]\n"
-            << "machines:";
-  for (const auto& m : emulator::NamedMachines()) std::cerr << " " << m.name;
-  std::cerr << "\n";
+  std::cerr << "dosrun: " << message << "\n";
+  writeUsage(std::cerr);
   return 100;
 }
 
-std::string tailFromArguments(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& a : arguments) tail += " " + a;
-  return tail.substr(0, 126);
+const char* const Options =
+    "Runs a DOS executable (MZ or COM) on an emulated CPU attached to a simulated PC.\n"
+    "  --machine NAME      the PC to simulate, one of the machines above (default vga)\n"
+    "  --tail TEXT         the command tail exactly; else one made from the ARGUMENTs\n"
+    "  --keys TEXT         type these keys on the simulated keyboard, in order\n"
+    "  --extended-key HEX  type the extended key of this scan code, in order with --keys\n"
+    "  --input FILE        the program's standard input from FILE\n"
+    "  --stdin             the program's standard input from this standard input\n"
+    "  --report FILE       write the end state of the machine to FILE as JSON\n"
+    "  --budget N          stop after N instructions (default 50000000)\n"
+    "  --memory-top HEX    the segment just past the program's memory block (A000)\n"
+    "Exit status: the program's exit code when it ended through DOS; otherwise\n"
+    "100 usage, 101 load refused, 102 unexpected interrupt, 103 CPU fault,\n"
+    "104 budget exhausted, 105 stopped without ending. More: man dosrun\n";
+
+// --help and --version, only as the one argument; 1 when they cannot be written.
+std::optional<int> answerUnixOption(int argc, char** argv) {
+  if (argc != 2) return std::nullopt;
+  std::string a = argv[1];
+  if (a == "--help") {
+    writeUsage(std::cout);
+    std::cout << Options;
+  } else if (a == "--version") std::cout << "dosrun " << DOSRUN_VERSION << "\n";
+  else return std::nullopt;
+  std::cout.flush();
+  if (std::cout) return 0;
+  std::cerr << "dosrun: cannot write to standard output\n";
+  return 1;
 }
 
 struct Key {
@@ -56,6 +87,7 @@ struct Key {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answered = answerUnixOption(argc, argv)) return *answered;
   std::string machineName = "vga";
   std::optional<std::string> tail, inputFile, reportFile, screenshotFile;
   bool fromStdin = false;
@@ -126,7 +158,7 @@ int main(int argc, char** argv) {
   }
 
   sim::Machine machine(*config);
-  machine.setCommandTail(tail ? *tail : tailFromArguments(arguments));
+  machine.setCommandTail(tail ? *tail : sim::CommandTailFromArguments(arguments));
   machine.standardOutput().connect([](const char* data, size_t length) {
     std::fwrite(data, 1, length, stdout);
     std::fflush(stdout);

@@ -15,11 +15,8 @@ namespace emulator {
 
 namespace {
 
-constexpr uint32_t TickCount = 0x46C;  // 0040:006C, four bytes
-constexpr uint32_t LowMemoryEnd = 0x500;
-constexpr uint32_t VideoMemory = 0xA0000;
-constexpr uint32_t VideoMemoryEnd = 0xC0000;
-constexpr uint32_t InterruptFlag = 0x0200;
+constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);  // four bytes
+constexpr uint32_t InterruptFlag = platform::Registers::InterruptFlag;
 constexpr uint8_t IntImmediate = 0xCD;
 constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
 // The CPU never reaches it: past the end of the mapped memory.
@@ -96,7 +93,7 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   }
   s.address = after - 2;
 
-  sim::Registers r;
+  platform::Registers r;
   r.ax = static_cast<uint16_t>(s.reg(UC_X86_REG_EAX));
   r.bx = static_cast<uint16_t>(s.reg(UC_X86_REG_EBX));
   r.cx = static_cast<uint16_t>(s.reg(UC_X86_REG_ECX));
@@ -108,9 +105,7 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   uint32_t eflags = s.reg(UC_X86_REG_EFLAGS);
   r.flags = static_cast<uint16_t>(eflags);
 
-  size_t unexpectedBefore = s.machine.unexpectedCalls();
-  s.machine.interrupt(vector, r);
-  if (s.machine.unexpectedCalls() != unexpectedBefore) {
+  if (!s.machine.interrupt(vector, r)) {
     char text[80];
     std::snprintf(text, sizeof text, "INT %02Xh with AX=%04Xh has no service, at %04X:%04X", vector,
                   static_cast<unsigned>(r.ax), cs, static_cast<uint16_t>(ip - 2));
@@ -128,7 +123,7 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
   s.set(UC_X86_REG_ES, r.es);
   // Services answer in the carry and zero flags and return with them (RETF 2);
   // every other flag is as it was at the INT.
-  constexpr uint32_t Answered = sim::Registers::CarryFlag | sim::Registers::ZeroFlag;
+  constexpr uint32_t Answered = platform::Registers::CarryFlag | platform::Registers::ZeroFlag;
   s.set(UC_X86_REG_EFLAGS, (eflags & ~Answered) | (r.flags & Answered));
 
   if (s.machine.ended()) s.halt(Stop::Ended, "ended through INT 21h function 4Ch");
@@ -156,7 +151,7 @@ void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
   // Byte by byte from the lowest address, as the bus carries a word on an 8086.
   for (int i = 0; i < size; ++i) {
     uint32_t a = static_cast<uint32_t>(address + i);
-    if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemory, VideoMemoryEnd)) {
+    if (inRange(a, 0, pc::LowMemoryEnd) || inRange(a, pc::VideoMemoryStart, pc::VideoMemoryEnd)) {
       s.machine.afterWrite(a, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
     }
   }
@@ -217,9 +212,9 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   // A hook's range is tested against the first byte of an access, so each
   // range starts early enough to catch a dword access that reaches into it.
   uc_hook_add(s.uc, &hooks[3], UC_HOOK_MEM_READ, reinterpret_cast<void*>(onRead), &s, TickCount - 3, TickCount + 3);
-  uc_hook_add(s.uc, &hooks[4], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, 0, LowMemoryEnd - 1);
-  uc_hook_add(s.uc, &hooks[5], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, VideoMemory - 3,
-              VideoMemoryEnd - 1);
+  uc_hook_add(s.uc, &hooks[4], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, 0, pc::LowMemoryEnd - 1);
+  uc_hook_add(s.uc, &hooks[5], UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(onWrite), &s, pc::VideoMemoryStart - 3,
+              pc::VideoMemoryEnd - 1);
 
   s.set(UC_X86_REG_CS, entry.cs);
   s.set(UC_X86_REG_DS, entry.ds);

@@ -34,9 +34,17 @@ struct Registers {
 
   static constexpr uint16_t CarryFlag = 0x0001;
   static constexpr uint16_t ZeroFlag = 0x0040;
+  static constexpr uint16_t InterruptFlag = 0x0200;
 
   bool carry() const { return (flags & CarryFlag) != 0; }
   bool zero() const { return (flags & ZeroFlag) != 0; }
+  // What a service does to answer in a flag.
+  void setFlag(uint16_t flag, bool on) { flags = static_cast<uint16_t>(on ? flags | flag : flags & ~flag); }
+
+  bool operator==(const Registers& other) const {
+    return ax == other.ax && bx == other.bx && cx == other.cx && dx == other.dx && si == other.si &&
+           di == other.di && ds == other.ds && es == other.es && flags == other.flags;
+  }
 };
 
 struct FarAddress {

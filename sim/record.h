@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/registers.h"
+#include "platform/platform.h"
 
 namespace sim {
 
@@ -25,8 +25,8 @@ struct Event {
 
   Kind kind;
   uint8_t vector = 0;
-  Registers in{};
-  Registers out{};
+  platform::Registers in{};
+  platform::Registers out{};
   uint16_t port = 0;
   uint8_t value = 0;
   uint32_t address = 0;
@@ -42,6 +42,8 @@ class Record {
   }
   // A front end that never reads the record turns it off.
   void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Whether an event is worth building: nothing is kept while the record is off.
+  bool enabled() const { return enabled_; }
   const std::vector<Event>& events() const { return events_; }
   std::vector<Event> only(Event::Kind kind) const;
   size_t count(Event::Kind kind) const;

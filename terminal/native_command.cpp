@@ -20,13 +20,6 @@
 
 namespace terminal {
 
-std::string CommandTailFromArguments(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& argument : arguments) tail += " " + argument;
-  if (tail.size() > 126) tail.resize(126);
-  return tail;
-}
-
 namespace {
 
 // What a file, pipe or terminal does not take is lost, as DOS loses what a

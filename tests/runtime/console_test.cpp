@@ -235,25 +235,25 @@ TEST_P(ClearScreenTable, BlanksTheWholeScreenInLightGreyAndHomesTheCursor) {
   }
   ASSERT_EQ(video.size(), c.asksForEgaInformation ? 4u : 3u);
   size_t next = 0;
-  EXPECT_EQ(video[next++].in.ah(), 0x0F);
+  EXPECT_EQ(video[next++].in.ah, 0x0F);
   if (c.asksForEgaInformation) {
-    EXPECT_EQ(video[next].in.ah(), 0x12);
-    EXPECT_EQ(video[next].in.bl(), 0x10);
+    EXPECT_EQ(video[next].in.ah, 0x12);
+    EXPECT_EQ(video[next].in.bl, 0x10);
     ++next;
   }
   const sim::Event& blank = video[next++];
-  EXPECT_EQ(blank.in.ah(), 0x06);
-  EXPECT_EQ(blank.in.al(), 0x00);
-  EXPECT_EQ(blank.in.bh(), 0x07);
-  EXPECT_EQ(blank.in.ch(), 0);
-  EXPECT_EQ(blank.in.cl(), 0);
-  EXPECT_EQ(blank.in.dh(), c.lastRow);
-  EXPECT_EQ(blank.in.dl(), c.lastColumn);
+  EXPECT_EQ(blank.in.ah, 0x06);
+  EXPECT_EQ(blank.in.al, 0x00);
+  EXPECT_EQ(blank.in.bh, 0x07);
+  EXPECT_EQ(blank.in.ch, 0);
+  EXPECT_EQ(blank.in.cl, 0);
+  EXPECT_EQ(blank.in.dh, c.lastRow);
+  EXPECT_EQ(blank.in.dl, c.lastColumn);
   const sim::Event& home = video[next++];
-  EXPECT_EQ(home.in.ah(), 0x02);
-  EXPECT_EQ(home.in.bh(), 0);
-  EXPECT_EQ(home.in.dh(), 0);
-  EXPECT_EQ(home.in.dl(), 0);
+  EXPECT_EQ(home.in.ah, 0x02);
+  EXPECT_EQ(home.in.bh, 0);
+  EXPECT_EQ(home.in.dh, 0);
+  EXPECT_EQ(home.in.dl, 0);
 
   size_t rows = c.lastRow + 1u;
   size_t columns = c.lastColumn + 1u;
@@ -331,8 +331,8 @@ TEST(ClearScreen, WorksOutTheGeometryAfreshOnEveryCall) {
   });
   std::vector<sim::Event> blanks = Calls(machine, Video, 0x06);
   ASSERT_EQ(blanks.size(), 2u);
-  EXPECT_EQ(blanks[0].in.dh(), 24);
-  EXPECT_EQ(blanks[1].in.dh(), 49);
+  EXPECT_EQ(blanks[0].in.dh, 24);
+  EXPECT_EQ(blanks[1].in.dh, 49);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -364,13 +364,13 @@ TEST_P(LocateCursorTable, MovesTheCursorOfTheDisplayedPageToRowLessOneAndColumnL
     if (call.vector == Video) video.push_back(call);
   }
   ASSERT_EQ(video.size(), 3u);
-  EXPECT_EQ(video[0].in.ah(), 0x0F);
-  EXPECT_EQ(video[1].in.ah(), 0x03);
-  EXPECT_EQ(video[1].in.bh(), c.displayedPage);
-  EXPECT_EQ(video[2].in.ah(), 0x02);
-  EXPECT_EQ(video[2].in.bh(), c.displayedPage);
-  EXPECT_EQ(video[2].in.dh(), c.biosRow);
-  EXPECT_EQ(video[2].in.dl(), c.biosColumn);
+  EXPECT_EQ(video[0].in.ah, 0x0F);
+  EXPECT_EQ(video[1].in.ah, 0x03);
+  EXPECT_EQ(video[1].in.bh, c.displayedPage);
+  EXPECT_EQ(video[2].in.ah, 0x02);
+  EXPECT_EQ(video[2].in.bh, c.displayedPage);
+  EXPECT_EQ(video[2].in.dh, c.biosRow);
+  EXPECT_EQ(video[2].in.dl, c.biosColumn);
 
   for (uint8_t page = 0; page < 8; ++page) {
     if (page == c.displayedPage) {
@@ -430,7 +430,7 @@ TEST(Beep, SoundsTheBellThroughTheBiosTeletypeWithoutMovingTheCursorOrWriting) {
 
   std::vector<sim::Event> teletype = Calls(machine, Video, 0x0E);
   ASSERT_EQ(teletype.size(), 1u);
-  EXPECT_EQ(teletype[0].in.al(), 0x07);
+  EXPECT_EQ(teletype[0].in.al, 0x07);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::Bell), 1u);
   EXPECT_EQ(CursorRow(machine, 0), 4);
   EXPECT_EQ(CursorColumn(machine, 0), 9);
@@ -479,7 +479,7 @@ TEST_P(PollKeyTable, ReturnsAtOnceWithTheKeyOrNothing) {
   EXPECT_EQ(results, c.results);
   std::vector<sim::Event> polls = Calls(machine, Dos, 0x06);
   EXPECT_EQ(polls.size(), c.directInputCalls);
-  for (const sim::Event& poll : polls) EXPECT_EQ(poll.in.dl(), 0xFF);
+  for (const sim::Event& poll : polls) EXPECT_EQ(poll.in.dl, 0xFF);
   EXPECT_EQ(machine.standardInput().waiting(), c.leftWaiting);
   EXPECT_TRUE(wentOn);
   EXPECT_EQ(machine.standardOutput().bytes(), "") << "a key is never echoed";
@@ -538,8 +538,8 @@ TEST_P(PokeByteTable, StoresTheLowByteAtSegmentTimesSixteenPlusOffsetAndNothingE
   // The only service calls are those of the start and the end.
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].in.ah(), 0x4A);
-  EXPECT_EQ(calls[1].in.ah(), 0x4C);
+  EXPECT_EQ(calls[0].in.ah, 0x4A);
+  EXPECT_EQ(calls[1].in.ah, 0x4C);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -585,7 +585,7 @@ TEST(StartProgram, ShrinksTheMemoryBlockToTheResidentParagraphsBeforeTheMainFlow
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_GE(calls.size(), 1u);
   EXPECT_EQ(calls[0].vector, Dos);
-  EXPECT_EQ(calls[0].in.ah(), 0x4A);
+  EXPECT_EQ(calls[0].in.ah, 0x4A);
   EXPECT_EQ(calls[0].in.es, 0x0800);
   EXPECT_EQ(calls[0].in.bx, 0x0123);
   ASSERT_TRUE(machine.resizeRequest().has_value());
@@ -658,10 +658,10 @@ TEST(EndProgram, EndsWithExitCodeZeroAndNothingAfterItRuns) {
   EXPECT_FALSE(ranAfterTheEnd);
   std::vector<sim::Event> ends = Calls(machine, Dos, 0x4C);
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].in.al(), 0x00);
+  EXPECT_EQ(ends[0].in.al, 0x00);
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back().in.ah(), 0x4C);
+  EXPECT_EQ(calls.back().in.ah, 0x4C);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -670,9 +670,9 @@ TEST(EndProgram, AMainFlowThatReturnsAlsoEndsThroughItWithExitCodeZero) {
   hosted::Outcome outcome = RunFlow(machine, [] {});
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].in.ah(), 0x4A);
-  EXPECT_EQ(calls[1].in.ah(), 0x4C);
-  EXPECT_EQ(calls[1].in.al(), 0x00);
+  EXPECT_EQ(calls[0].in.ah, 0x4A);
+  EXPECT_EQ(calls[1].in.ah, 0x4C);
+  EXPECT_EQ(calls[1].in.al, 0x00);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -686,7 +686,7 @@ TEST(EndProgram, ExitCodeIsZeroAfterFailedOutputToo) {
   });
   std::vector<sim::Event> ends = Calls(machine, Dos, 0x4C);
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].in.al(), 0x00);
+  EXPECT_EQ(ends[0].in.al, 0x00);
   ExpectCleanEnd(machine, outcome);
 }
 

@@ -51,7 +51,7 @@ inline String StringOf(const std::string& text) {
 inline std::vector<sim::Event> Calls(const sim::Machine& machine, uint8_t vector, uint8_t ah) {
   std::vector<sim::Event> calls;
   for (const sim::Event& event : machine.record().events()) {
-    if (event.kind == sim::Event::Kind::Interrupt && event.vector == vector && event.in.ah() == ah) {
+    if (event.kind == sim::Event::Kind::Interrupt && event.vector == vector && event.in.ah == ah) {
       calls.push_back(event);
     }
   }

@@ -247,8 +247,8 @@ class FrontEndOnAVga : public ::testing::Test {
   void print(const std::string& text) {
     uint32_t address = sim::Machine::linear(machine.programDataSegment(), 0);
     for (size_t i = 0; i < text.size(); ++i) machine.poke(address + i, static_cast<uint8_t>(text[i]));
-    sim::Registers r{};
-    r.setAh(pc::WriteHandle);
+    platform::Registers r{};
+    r.ah = pc::WriteHandle;
     r.bx = pc::StandardOutputHandle;
     r.cx = static_cast<uint16_t>(text.size());
     r.ds = machine.programDataSegment();
@@ -256,16 +256,16 @@ class FrontEndOnAVga : public ::testing::Test {
     machine.interrupt(pc::DosService, r);
   }
   void clearScreen() {
-    sim::Registers r{};
-    r.setAh(pc::ScrollWindowUp);
-    r.setBh(0x07);
+    platform::Registers r{};
+    r.ah = pc::ScrollWindowUp;
+    r.bh = 0x07;
     r.dx = 0x184F;
     machine.interrupt(pc::VideoService, r);
   }
   void bell() {
-    sim::Registers r{};
-    r.setAh(pc::TeletypeOutput);
-    r.setAl(pc::Bell);
+    platform::Registers r{};
+    r.ah = pc::TeletypeOutput;
+    r.al = pc::Bell;
     machine.interrupt(pc::VideoService, r);
   }
 

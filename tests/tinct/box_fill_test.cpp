@@ -308,7 +308,7 @@ TEST_P(ModeChangeBetweenFills, ChangesTheStrideButNotTheSegmentOrRetracePort) {
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 0u);
   for (const Event& event : machine.record().only(Event::Kind::Interrupt)) {
     if (event.vector == 0x10) {
-      EXPECT_EQ(event.in.ah(), 0x0F) << "only the video mode is asked for";
+      EXPECT_EQ(event.in.ah, 0x0F) << "only the video mode is asked for";
     }
   }
   EXPECT_EQ(machine.unexpectedCalls(), 0u);

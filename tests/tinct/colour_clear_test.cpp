@@ -221,7 +221,7 @@ TEST_P(TinctBeepingWithTheTail, SpacesItsBellsNineTicksApartAfterThePainting) {
       if (firstBell == events.size()) firstBell = i;
       bellTicks.push_back(events[i].tick);
     }
-    if (events[i].kind == Event::Kind::Interrupt && events[i].vector == 0x21 && events[i].in.ah() == 0x4C) {
+    if (events[i].kind == Event::Kind::Interrupt && events[i].vector == 0x21 && events[i].in.ah == 0x4C) {
       endTick = events[i].tick;
     }
   }
@@ -299,7 +299,7 @@ TEST(TinctOutput, ErrorOnTheConsoleIsPrintedWithoutClearingOrPainting) {
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 0u);
   for (const Event& event : machine.record().only(Event::Kind::Interrupt)) {
     if (event.vector == 0x10) {
-      EXPECT_NE(event.in.ah(), 0x06) << "the screen is not cleared";
+      EXPECT_NE(event.in.ah, 0x06) << "the screen is not cleared";
     }
   }
 }

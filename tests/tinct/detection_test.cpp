@@ -133,7 +133,7 @@ TEST_P(DetectionOn, WritesNothingAndSetsNoVideoMode) {
     if (event.vector != 0x10) continue;
     // Only the two information services.
     bool displayCombination = event.in.ax == 0x1A00;
-    bool egaInformation = event.in.ah() == 0x12 && event.in.bl() == 0x10;
+    bool egaInformation = event.in.ah == 0x12 && event.in.bl == 0x10;
     EXPECT_TRUE(displayCombination || egaInformation) << "INT 10h AX=" << std::hex << event.in.ax;
   }
   // Only the program's own data may change.
@@ -168,7 +168,7 @@ TEST_P(DetectionOn, SecondCallReadsNothingAndChangesNothingEvenAfterAModeChange)
     EXPECT_NE(events[i].kind, Event::Kind::LowMemoryWrite) << "event " << i;
     if (events[i].kind == Event::Kind::Interrupt) {
       EXPECT_EQ(events[i].vector, 0x21) << "event " << i;
-      EXPECT_EQ(events[i].in.ah(), 0x4C) << "event " << i;
+      EXPECT_EQ(events[i].in.ah, 0x4C) << "event " << i;
     }
   }
   EXPECT_EQ(tinct_tests::FirstChangeOutside(machine, memoryAfterFirst, {tinct_tests::ProgramArea(machine)}), -1);

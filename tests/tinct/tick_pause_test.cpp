@@ -21,13 +21,11 @@ constexpr uint64_t Tick = Machine::ClocksPerTick;
 // Seeing a change takes at most two reads of the count after it.
 constexpr uint64_t ReadSlack = 2 * Machine::TickReadCost;
 
-// The machine just before and just after a pause, the count the program
-// passed as it was after the call, and how the program ended.
+// The machine just before and just after a pause, and how the program ended.
 struct Measured {
   uint64_t clockBefore, clockAfter;
   uint32_t ticksBefore, ticksAfter;
   size_t eventsBefore, eventsAfter;
-  int16_t countAfter;
   hosted::Outcome outcome;
 };
 
@@ -46,7 +44,6 @@ Measured Pause(Machine& machine, int16_t count, uint64_t phase = 1000, uint32_t 
     measured.clockAfter = machine.clock();
     measured.ticksAfter = machine.ticks();
     measured.eventsAfter = machine.record().events().size();
-    measured.countAfter = count;
   });
   return measured;
 }
@@ -70,7 +67,6 @@ TEST_P(PauseOfNoTicks, ReturnsAtOnceWithoutReadingTheTickCount) {
   EXPECT_EQ(measured.clockAfter, measured.clockBefore);
   EXPECT_EQ(measured.ticksAfter, measured.ticksBefore);
   EXPECT_EQ(measured.eventsAfter, measured.eventsBefore);
-  EXPECT_EQ(measured.countAfter, GetParam());
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -93,7 +89,6 @@ TEST_P(PauseOfNineTicks, LastsBetweenEightAndNineTickPeriods) {
   EXPECT_LE(span, 9 * Tick + ReadSlack);
   EXPECT_EQ(measured.ticksAfter - measured.ticksBefore, GetParam().ticksPassed);
   ExpectNothingRecordedDuringThePause(machine, measured);
-  EXPECT_EQ(measured.countAfter, 9);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 

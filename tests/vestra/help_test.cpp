@@ -56,9 +56,9 @@ std::vector<std::string> Road(const sim::Machine& machine) {
   for (const sim::Event& event : machine.record().events()) {
     if (event.kind == sim::Event::Kind::StandardOutput) road.push_back("out");
     if (event.kind != sim::Event::Kind::Interrupt) continue;
-    if (event.vector == 0x10 && event.in.ah() == 0x06) road.push_back("clear");
-    if (event.vector == 0x21 && event.in.ah() == 0x06) road.push_back("poll");
-    if (event.vector == 0x21 && event.in.ah() == 0x4C) road.push_back("end");
+    if (event.vector == 0x10 && event.in.ah == 0x06) road.push_back("clear");
+    if (event.vector == 0x21 && event.in.ah == 0x06) road.push_back("poll");
+    if (event.vector == 0x21 && event.in.ah == 0x4C) road.push_back("end");
   }
   return road;
 }
@@ -179,7 +179,7 @@ TEST_P(HelpKeys, TheFirstKeyEndsTheWaitAndPageTwoFollowsWithoutAnother) {
   hosted::Outcome outcome = RunVestra(machine, " /?");
 
   EXPECT_EQ(Road(machine), ExpectedRoad(c.polls));
-  for (const sim::Event& poll : program_runner::Calls(machine, 0x21, 0x06)) EXPECT_EQ(poll.in.dl(), 0xFF);
+  for (const sim::Event& poll : program_runner::Calls(machine, 0x21, 0x06)) EXPECT_EQ(poll.in.dl, 0xFF);
   EXPECT_EQ(machine.standardInput().consumed(), c.consumed);
   EXPECT_EQ(machine.standardInput().waiting(), c.waiting);
   ExpectHelpText(machine.standardOutput().bytes());
@@ -214,16 +214,16 @@ TEST(VestraHelp, BothClearsBlankTheWholeScreenInLightGreyAndHomeTheCursor) {
   std::vector<sim::Event> clears = program_runner::Calls(machine, 0x10, 0x06);
   ASSERT_EQ(clears.size(), 2u);
   for (const sim::Event& clear : clears) {
-    EXPECT_EQ(clear.in.al(), 0);
-    EXPECT_EQ(clear.in.bh(), 0x07);
+    EXPECT_EQ(clear.in.al, 0);
+    EXPECT_EQ(clear.in.bh, 0x07);
     EXPECT_EQ(clear.in.cx, 0x0000);
-    EXPECT_EQ(clear.in.dh(), 24);
-    EXPECT_EQ(clear.in.dl(), 79);
+    EXPECT_EQ(clear.in.dh, 24);
+    EXPECT_EQ(clear.in.dl, 79);
   }
   std::vector<sim::Event> homes = program_runner::Calls(machine, 0x10, 0x02);
   ASSERT_EQ(homes.size(), 2u);
   for (const sim::Event& home : homes) {
-    EXPECT_EQ(home.in.bh(), 0);
+    EXPECT_EQ(home.in.bh, 0);
     EXPECT_EQ(home.in.dx, 0x0000);
   }
   EXPECT_EQ(outcome.exitCode, 0);

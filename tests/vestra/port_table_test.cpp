@@ -161,7 +161,7 @@ TEST_P(VestraTails, NeverTouchesTheScreenThroughTheBios) {
   EXPECT_EQ(program_runner::Calls(machine, 0x21, 0x06).size(), 0u) << "read a key";
   std::vector<sim::Event> ends = program_runner::Calls(machine, 0x21, 0x4C);
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].in.al(), 0);
+  EXPECT_EQ(ends[0].in.al, 0);
 }
 
 const TailCase kTails[] = {
