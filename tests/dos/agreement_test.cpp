@@ -7,6 +7,7 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/tinct/dead_status_bit.h"
 
 namespace dostest {
 namespace {
@@ -108,6 +109,35 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheMachineSaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// TINCT G on a colour graphics adapter whose status bit never changes: both
+// builds give up one wait only, and agree on every read and write.
+class TwoBuildsOnADeadStatusBit : public ::testing::TestWithParam<tinct_tests::DeadStatusBitCase> {};
+
+TEST_P(TwoBuildsOnADeadStatusBit, PaintEveryCellAfterOneWaitThatGivesUp) {
+  const tinct_tests::DeadStatusBitCase& c = GetParam();
+  std::vector<uint8_t> exe = Executable(Program::Tinct);
+  ASSERT_FALSE(exe.empty());
+
+  sim::Machine emulated(c.machine());
+  emulated.setCommandTail(" G");
+  emulator::Outcome outcome = emulator::Run(emulated, exe);
+  ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  ASSERT_TRUE(emulated.resizeRequest().has_value());
+  tinct_tests::ExpectGreenPaintOnADeadStatusBit(emulated, c);
+
+  sim::Machine native(c.machine());
+  native.setCommandTail(" G");
+  hosted::Outcome nativeOutcome =
+      hosted::RunProgram(native, NativeEntry(Program::Tinct), emulated.resizeRequest()->paragraphs);
+  ASSERT_TRUE(nativeOutcome.ended);
+  tinct_tests::ExpectGreenPaintOnADeadStatusBit(native, c);
+
+  ExpectSameRun(emulated, native);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TwoBuildsOnADeadStatusBit, ::testing::ValuesIn(tinct_tests::DeadStatusBitCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
