@@ -58,9 +58,7 @@ void writeDirectly(uint16_t segment, uint16_t offset, uint16_t cells, uint8_t ch
   if (attribute == KeepAttributes) {
     for (; cells != 0; --cells, offset += 2) platform::writeByte(segment, offset, character);
   } else {
-    for (; cells != 0; --cells, offset += 2) {
-      platform::writeWord(segment, offset, static_cast<uint16_t>(character | (attribute << 8)));
-    }
+    platform::fillWords(segment, offset, static_cast<uint16_t>(character | (attribute << 8)), cells);
   }
 }
 
@@ -97,8 +95,16 @@ void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, con
 
   uint16_t rowOffset = static_cast<uint8_t>(lowByte(top) - 1) * rowStride +
                        2 * static_cast<uint8_t>(lowByte(left) - 1);
-  for (uint8_t row = 0; row < rows; ++row) {
-    fillRun(segment, rowOffset, cellsPerRow, cellCharacter, cellAttribute, port);
+  // Rows that follow each other without a gap are one run of cells. On a
+  // 40-column screen the program's rows overlap instead, and each is its own run.
+  uint16_t runCells = cellsPerRow;
+  uint8_t runs = rows;
+  if (rowStride == 2 * runCells) {
+    runCells = static_cast<uint16_t>(rows * cellsPerRow);
+    runs = 1;
+  }
+  for (; runs != 0; --runs) {
+    fillRun(segment, rowOffset, runCells, cellCharacter, cellAttribute, port);
     rowOffset += rowStride;
   }
 }
