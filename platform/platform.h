@@ -44,7 +44,8 @@ struct FarAddress {
   uint16_t offset;
 };
 
-// INT vector with the registers of `in`; `out` receives what the service returned.
+// INT vector with the registers of `in`; `out` receives what the service
+// returned. Both may name the same registers.
 void callInterrupt(uint8_t vector, const Registers& in, Registers& out);
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/pc.h"
+#include "runtime/service.h"
 #include "tinct/display.h"
 
 namespace {
@@ -13,12 +14,7 @@ bool retraceDead PROGRAM_STATE;
 
 uint8_t lowByte(const int16_t& value) { return static_cast<uint8_t>(value); }
 
-uint8_t currentColumns() {
-  platform::Registers in, out;
-  in.ah = pc::GetVideoMode;
-  platform::callInterrupt(pc::VideoService, in, out);
-  return out.ah;
-}
+uint8_t currentColumns() { return VideoCall(pc::GetVideoMode << 8).ah; }
 
 // Waits until bit 0 of `port` reads `level`; false when it did not within
 // RetraceWaitReads reads.
