@@ -14,15 +14,12 @@ constexpr uint16_t high(uint8_t value) { return static_cast<uint16_t>(value << 8
 constexpr uint16_t pair(uint8_t highByte, uint8_t lowByte) { return static_cast<uint16_t>(highByte << 8 | lowByte); }
 
 void writeStandardOutput(const uint8_t* bytes, uint16_t length) {
-  platform::Registers registers;
-  registers.ah = pc::WriteHandle;
-  registers.bx = pc::StandardOutputHandle;
-  registers.cx = length;
   platform::FarAddress buffer = platform::dataAddress(bytes, length);
+  platform::Registers& registers = PrepareCall(high(pc::WriteHandle), pc::StandardOutputHandle, buffer.offset);
+  registers.cx = length;
   registers.ds = buffer.segment;
-  registers.dx = buffer.offset;
   // A refused or short write loses the rest of it; there is no retry.
-  platform::callInterrupt(pc::DosService, registers, registers);
+  CallDos();
 }
 
 void printLine(const uint8_t* bytes, uint16_t length) {
@@ -83,20 +80,15 @@ void Beep() { VideoCall(pair(pc::TeletypeOutput, pc::Bell)); }
 
 String PollKey() {
   bool none = false;
-  uint8_t first = directConsoleInput(none);
+  uint8_t key[2];
+  key[0] = directConsoleInput(none);
   if (none) return String();
-  if (first != 0x00) {
-    String key = String::OfLength(1);
-    if (key.length() == 1) key.writableBytes()[0] = first;
-    return key;
+  uint16_t length = 1;
+  if (key[0] == 0x00) {  // an extended key: its scan code follows
+    key[1] = directConsoleInput(none);
+    length = 2;
   }
-  uint8_t scanCode = directConsoleInput(none);
-  String key = String::OfLength(2);
-  if (key.length() == 2) {
-    key.writableBytes()[0] = 0x00;
-    key.writableBytes()[1] = scanCode;
-  }
-  return key;
+  return String(key, length);
 }
 
 void PokeByte(uint16_t segment, uint16_t offset, int16_t value) {

@@ -21,11 +21,8 @@ void StartProgram(void (*mainFlow)()) {
   process.programSegmentPrefix = platform::programSegmentPrefix();
 
   // Keep only the code, the data, the string space and the stack; a refusal is ignored.
-  platform::Registers registers;
-  registers.ah = pc::ResizeMemoryBlock;
-  registers.es = process.programSegmentPrefix;
-  registers.bx = platform::residentParagraphs();
-  platform::callInterrupt(pc::DosService, registers, registers);
+  PrepareCall(pc::ResizeMemoryBlock << 8, platform::residentParagraphs()).es = process.programSegmentPrefix;
+  CallDos();
 
   // Reals are held as their bit patterns and computed with integers, so there
   // is no arithmetic to make ready and nothing for the end to undo.

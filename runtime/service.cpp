@@ -6,22 +6,21 @@ namespace {
 
 platform::Registers registers PROGRAM_SCRATCH;
 
-__attribute__((noinline)) const platform::Registers& serviceCall(uint8_t vector, uint16_t ax, uint16_t bx,
-                                                                 uint16_t dx) {
-  registers = platform::Registers();
-  registers.ax = ax;
-  registers.bx = bx;
-  registers.dx = dx;
+__attribute__((noipa)) const platform::Registers& call(uint8_t vector) {
   platform::callInterrupt(vector, registers, registers);
   return registers;
 }
 
 }  // namespace
 
-const platform::Registers& VideoCall(uint16_t ax, uint16_t bx, uint16_t dx) {
-  return serviceCall(pc::VideoService, ax, bx, dx);
+// Kept out of line, each once: a call site only loads its values and calls.
+__attribute__((noipa)) platform::Registers& PrepareCall(uint16_t ax, uint16_t bx, uint16_t dx) {
+  registers = platform::Registers();
+  registers.ax = ax;
+  registers.bx = bx;
+  registers.dx = dx;
+  return registers;
 }
 
-const platform::Registers& DosCall(uint16_t ax, uint16_t bx, uint16_t dx) {
-  return serviceCall(pc::DosService, ax, bx, dx);
-}
+__attribute__((noipa)) const platform::Registers& CallVideo() { return call(pc::VideoService); }
+__attribute__((noipa)) const platform::Registers& CallDos() { return call(pc::DosService); }

@@ -31,7 +31,7 @@ uint16_t EntryValue(uint8_t i) {
 }
 
 void WaitForKey() {
-  while (CompareText(PollKey(), String()) == Ordering::Equal) {
+  while (PollKey().length() == 0) {
   }
 }
 

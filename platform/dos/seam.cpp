@@ -26,12 +26,9 @@ namespace platform {
 
 // INT takes its vector as an immediate; the programs call the video BIOS and
 // DOS only, so one body holds both INTs. Any other vector makes no call and
-// leaves the registers as given. `in` and `out` may be the same registers.
+// leaves `out` as it was. `in` and `out` may be the same registers.
 void callInterrupt(uint8_t vector, const Registers& in, Registers& out) {
-  if (vector != pc::VideoService && vector != pc::DosService) {
-    out = in;
-    return;
-  }
+  if (vector != pc::VideoService && vector != pc::DosService) return;
   uint16_t ax = in.ax, bx = in.bx, cx = in.cx, dx = in.dx, si = in.si, di = in.di;
   frame.ds = in.ds;
   frame.es = in.es;
