@@ -58,8 +58,9 @@ void PrintLine(const String& text) { printLine(text.bytes(), text.length()); }
 void PrintLines(const char* lines) {
   while (*lines != 0) {
     const char* end = lines;
-    while (*end != '\n') ++end;
+    while (*end != '\n' && *end != 0) ++end;
     printLine(reinterpret_cast<const uint8_t*>(lines), static_cast<uint16_t>(end - lines));
+    if (*end == 0) return;
     lines = end + 1;
   }
 }

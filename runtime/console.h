@@ -10,7 +10,7 @@
 // Writes `text` and then a carriage return and line feed to standard output, in two writes.
 void PrintLine(const String& text);
 // PrintLine for each line of `lines`, in order: each line ends in a line
-// feed, which is not printed, and the text ends in a NUL.
+// feed, which is not printed, or, the last, in the NUL that ends the text.
 void PrintLines(const char* lines);
 // Blanks the displayed page in light grey on black and homes the cursor of page 0.
 void ClearScreen();

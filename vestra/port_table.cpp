@@ -17,10 +17,11 @@ constexpr uint8_t Ports = 4;
 bool Removes(uint8_t i) { return i >= Ports; }
 uint8_t PortDigit(uint8_t i) { return static_cast<uint8_t>('1' + (i & (Ports - 1))); }
 
-String SwitchText(uint8_t i) {
+// Whether the command text holds switch `i`: /1 to /4, or /R1 to /R4.
+bool Mentions(const String& commandText, uint8_t i) {
   uint8_t text[3] = {'/', 'R', PortDigit(i)};
   if (!Removes(i)) text[1] = text[2];
-  return String(text, Removes(i) ? 3 : 2);
+  return FindText(commandText, String(text, Removes(i) ? 3 : 2)) > 0;
 }
 
 // The standard base ports: 3F8h, 2F8h, 3E8h and 2E8h for COM1 to COM4; a
@@ -58,12 +59,12 @@ void ApplySwitch(uint8_t i) {
 }  // namespace
 
 void PortTableMain() {
-  PrintLine(TextOf(Banner));
+  PrintLines(Banner);
   String commandText = UpperCase(CommandTail());
   if (FindText(commandText, "?") > 0) ShowHelp();
   for (uint8_t i = 0; i < Switches; ++i) {
-    if (FindText(commandText, SwitchText(i)) > 0) ApplySwitch(i);
+    if (Mentions(commandText, i)) ApplySwitch(i);
   }
-  PrintLine("");
+  PrintLines("\n");  // an empty line
   EndProgram();
 }
