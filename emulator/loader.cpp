@@ -2,7 +2,7 @@
 // command tail and, at offset 2, the segment just past the memory block).
 #include <cstring>
 
-#include "emulator/mz.h"
+#include "platform/dos/mz.h"
 #include "emulator/runner.h"
 
 namespace emulator {

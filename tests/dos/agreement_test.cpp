@@ -7,10 +7,14 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/case_table.h"
 #include "tests/tinct/dead_status_bit.h"
 
 namespace dostest {
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using namespace sim::machines;
 
@@ -116,8 +120,7 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheMachineSaw) {
   ExpectSameRun(emulated, native);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases), CaseName<Case>);
 
 // TINCT G on a colour graphics adapter whose status bit never changes: both
 // builds give up one wait only, and agree on every read and write.
@@ -146,7 +149,7 @@ TEST_P(TwoBuildsOnADeadStatusBit, PaintEveryCellAfterOneWaitThatGivesUp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, TwoBuildsOnADeadStatusBit, ::testing::ValuesIn(tinct_tests::DeadStatusBitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<tinct_tests::DeadStatusBitCase>);
 
 }  // namespace
 }  // namespace dostest

@@ -1,5 +1,8 @@
 #include "tests/dos/dos_fixture.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "emulator/runner.h"
 #include "platform/pc.h"
 #include "runtime/process.h"
@@ -9,8 +12,6 @@
 namespace dostest {
 
 namespace {
-
-uint16_t word(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
 // The flags a service answers in; every other flag of an INT's registers is
 // whatever the compiled code left there, which differs between the builds.
@@ -59,9 +60,11 @@ void (*NativeEntry(Program program))() {
   return [] { StartProgram(PortTableMain); };
 }
 
-HeaderFields ReadHeader(const std::vector<uint8_t>& exe) {
-  return HeaderFields{word(exe, 0x02), word(exe, 0x04), word(exe, 0x06), word(exe, 0x08),
-                      word(exe, 0x0A), word(exe, 0x0E), word(exe, 0x10)};
+mz::Header ReadHeader(const std::vector<uint8_t>& exe) {
+  mz::Header header{};
+  EXPECT_GE(exe.size(), sizeof header) << "the file is shorter than an MZ header";
+  std::memcpy(&header, exe.data(), std::min(exe.size(), sizeof header));
+  return header;
 }
 
 void ExpectSameRun(sim::Machine& emulated, sim::Machine& native) {

@@ -16,9 +16,14 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/case_table.h"
+#include "tests/support/expected_texts.h"
 
 namespace dostest {
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -27,14 +32,12 @@ constexpr uint32_t DumpColourPage = 256;
 constexpr uint32_t DumpMonochromePage = 256 + 4000;
 constexpr uint32_t DumpBytes = 256 + 4000 + 4000;
 
-const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project\r\n";
+const std::string Banner = expected_texts::VestraBanner + "\r\n";
 
 struct DosboxMachine {
   const char* name;     // DOSBox's machine= value
   bool monochrome;      // text memory at B000h
 };
-
-void PrintTo(const DosboxMachine& m, std::ostream* os) { *os << m.name; }
 
 const DosboxMachine Machines[] = {
     {"vgaonly", false},
@@ -188,8 +191,7 @@ TEST_P(Dosbox, RunsTinctAndVestraAsOnARealPc) {
   expectPainted(dump("TBLUE"), 0x09, "TINCT blue 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, Dosbox, ::testing::ValuesIn(Machines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, Dosbox, ::testing::ValuesIn(Machines), CaseName<DosboxMachine>);
 
 }  // namespace
 }  // namespace dostest

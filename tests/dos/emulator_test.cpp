@@ -6,8 +6,12 @@
 
 #include "emulator/runner.h"
 #include "sim/machines.h"
+#include "tests/support/case_table.h"
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint16_t Psp = 0x0800;
@@ -54,8 +58,7 @@ TEST_P(Stops, AreReportedAsWhatTheyAre) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Stops, ::testing::ValuesIn(StopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Stops, ::testing::ValuesIn(StopCases), CaseName<StopCase>);
 
 TEST(ComLoading, EntersAtPsp100hWithAllSegmentsOnThePspAndAZeroWordOnTheStack) {
   sim::Machine machine(sim::machines::VgaAnalogColour());

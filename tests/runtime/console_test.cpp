@@ -15,6 +15,8 @@
 #include "runtime/text.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
 #include "tests/support/program_runner.h"
 
 using namespace std::string_literals;
@@ -26,6 +28,10 @@ using program_runner::RunFlow;
 using program_runner::StringOf;
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
+
 
 constexpr uint8_t Video = 0x10;
 constexpr uint8_t Dos = 0x21;
@@ -45,15 +51,15 @@ size_t CellsHolding(const sim::Machine& machine, uint32_t start, size_t cells, u
 }
 
 void PutCursor(sim::Machine& machine, uint8_t page, uint8_t row, uint8_t column) {
-  machine.poke(program_runner::CursorOfPage0 + 2 * page, column);
-  machine.poke(program_runner::CursorOfPage0 + 2 * page + 1, row);
+  machine.poke(addresses::CursorOfPage0 + 2 * page, column);
+  machine.poke(addresses::CursorOfPage0 + 2 * page + 1, row);
 }
 
 uint8_t CursorRow(const sim::Machine& machine, uint8_t page) {
-  return machine.peek(program_runner::CursorOfPage0 + 2 * page + 1);
+  return machine.peek(addresses::CursorOfPage0 + 2 * page + 1);
 }
 uint8_t CursorColumn(const sim::Machine& machine, uint8_t page) {
-  return machine.peek(program_runner::CursorOfPage0 + 2 * page);
+  return machine.peek(addresses::CursorOfPage0 + 2 * page);
 }
 
 void ExpectCleanEnd(const sim::Machine& machine, const hosted::Outcome& outcome) {
@@ -116,8 +122,8 @@ TEST(PrintLine, OnTheConsoleTheLineAppearsAtTheCursorAndTheCursorGoesToTheNextLi
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PutCursor(machine, 0, 3, 0);
   hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(StringOf("HI")); });
-  EXPECT_EQ(machine.peek(program_runner::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
-  EXPECT_EQ(machine.peek(program_runner::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
+  EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
+  EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
   EXPECT_EQ(CursorRow(machine, 0), 4);
   EXPECT_EQ(CursorColumn(machine, 0), 0);
   ExpectCleanEnd(machine, outcome);
@@ -126,14 +132,14 @@ TEST(PrintLine, OnTheConsoleTheLineAppearsAtTheCursorAndTheCursorGoesToTheNextLi
 TEST(PrintLine, RedirectedTheFileHoldsEachTextAndCrLfAndTheScreenStaysAsItWas) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  FillCells(machine, program_runner::ColourPage0, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   PutCursor(machine, 0, 2, 5);
   hosted::Outcome outcome = RunFlow(machine, [] {
     PrintLine(StringOf("COM1 added"));
     PrintLine(String());
   });
   EXPECT_EQ(machine.standardOutput().bytes(), "COM1 added\r\n\r\n");
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2000, Scribble), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Scribble), 2000u);
   EXPECT_EQ(CursorRow(machine, 0), 2);
   EXPECT_EQ(CursorColumn(machine, 0), 5);
   ExpectCleanEnd(machine, outcome);
@@ -167,8 +173,6 @@ struct FullDiskCase {
   std::string accepted;
 };
 
-void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
-
 class PrintLineOnAFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(PrintLineOnAFullDisk, KeepsWhatFitsDropsTheRestAndGoesOn) {
@@ -198,8 +202,7 @@ const FullDiskCase kFullDisks[] = {
     {"RoomForBothLines", 11, "HELLO\r\nAB\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rooms, PrintLineOnAFullDisk, testing::ValuesIn(kFullDisks),
-                         [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rooms, PrintLineOnAFullDisk, testing::ValuesIn(kFullDisks), CaseName<FullDiskCase>);
 
 // --- ClearScreen --------------------------------------------------------------
 
@@ -213,8 +216,6 @@ struct ClearCase {
   uint8_t lastColumn;   // DL of the blanking call
   bool asksForEgaInformation;
 };
-
-void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
 
 class ClearScreenTable : public testing::TestWithParam<ClearCase> {};
 
@@ -277,48 +278,46 @@ const ClearCase kClears[] = {
     // A BIOS without the EGA information service leaves BL at 10h: 25 rows,
     // whatever the byte at 0040:0084 holds.
     {"CgaIgnoresTheRowByte", sim::machines::ColourGraphicsAdapter,
-     [](sim::Machine& m) { m.poke(program_runner::RowsLessOne, 49); }, 0xB8000, 2048, 24, 79, true},
+     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 49); }, 0xB8000, 2048, 24, 79, true},
     {"CgaInFortyColumns", sim::machines::ColourGraphicsAdapter, [](sim::Machine& m) { m.setVideoMode(1); },
      0xB8000, 1024, 24, 39, true},
     {"McgaHasNoEgaInformation", sim::machines::McgaAnalogColour,
-     [](sim::Machine& m) { m.poke(program_runner::RowsLessOne, 29); }, 0xB8000, 2048, 24, 79, true},
+     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 29); }, 0xB8000, 2048, 24, 79, true},
     // The monochrome controller means 25 rows without asking the BIOS.
     {"MonochromeAdapter", sim::machines::MonochromeDisplayAdapter,
-     [](sim::Machine& m) { m.poke(program_runner::RowsLessOne, 49); }, 0xB0000, 2048, 24, 79, false},
+     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 49); }, 0xB0000, 2048, 24, 79, false},
     {"VgaMonochromeInFiftyLines", sim::machines::VgaAnalogMonochrome, [](sim::Machine& m) { m.setTextRows(50); },
      0xB0000, 4096, 24, 79, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Machines, ClearScreenTable, testing::ValuesIn(kClears),
-                         [](const testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, ClearScreenTable, testing::ValuesIn(kClears), CaseName<ClearCase>);
 
 TEST(ClearScreen, WithPageOneDisplayedBlanksPageOneButHomesTheCursorOfPageZero) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setDisplayedPage(1);
-  constexpr uint32_t Page1 = 0xB9000;
-  FillCells(machine, program_runner::ColourPage0, 2048, Scribble);
-  FillCells(machine, Page1, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2048, Scribble);
+  FillCells(machine, addresses::ColourPage1, 2000, Scribble);
   PutCursor(machine, 0, 5, 6);
   PutCursor(machine, 1, 7, 8);
 
   hosted::Outcome outcome = RunFlow(machine, [] { ClearScreen(); });
 
-  EXPECT_EQ(CellsHolding(machine, Page1, 2000, Blank), 2000u);
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2048, Scribble), 2048u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage1, 2000, Blank), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2048, Scribble), 2048u);
   EXPECT_EQ(CursorRow(machine, 0), 0);
   EXPECT_EQ(CursorColumn(machine, 0), 0);
   EXPECT_EQ(CursorRow(machine, 1), 7);
   EXPECT_EQ(CursorColumn(machine, 1), 8);
-  EXPECT_EQ(machine.peek(program_runner::DisplayedPage), 1);
+  EXPECT_EQ(machine.peek(addresses::DisplayedPage), 1);
   ExpectCleanEnd(machine, outcome);
 }
 
 TEST(ClearScreen, ClearsTheScreenAlsoWhenStandardOutputIsRedirected) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  FillCells(machine, program_runner::ColourPage0, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   hosted::Outcome outcome = RunFlow(machine, [] { ClearScreen(); });
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2000, Blank), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Blank), 2000u);
   EXPECT_EQ(machine.standardOutput().bytes(), "");
   ExpectCleanEnd(machine, outcome);
 }
@@ -347,8 +346,6 @@ struct LocateCase {
   uint8_t biosRow;
   uint8_t biosColumn;
 };
-
-void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
 
 class LocateCursorTable : public testing::TestWithParam<LocateCase> {};
 
@@ -401,8 +398,7 @@ const LocateCase kLocates[] = {
     {"DisplayedPageSeven", 7, 10, 20, 9, 19},
 };
 
-INSTANTIATE_TEST_SUITE_P(Positions, LocateCursorTable, testing::ValuesIn(kLocates),
-                         [](const testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, LocateCursorTable, testing::ValuesIn(kLocates), CaseName<LocateCase>);
 
 TEST(LocateCursor, ACoordinateLeftOutKeepsItsCurrentValue) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -428,7 +424,7 @@ TEST(LocateCursor, ACoordinateLeftOutKeepsItsCurrentValue) {
 
 TEST(Beep, SoundsTheBellThroughTheBiosTeletypeWithoutMovingTheCursorOrWriting) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  FillCells(machine, program_runner::ColourPage0, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   PutCursor(machine, 0, 4, 9);
   hosted::Outcome outcome = RunFlow(machine, [] { Beep(); });
 
@@ -438,7 +434,7 @@ TEST(Beep, SoundsTheBellThroughTheBiosTeletypeWithoutMovingTheCursorOrWriting) {
   EXPECT_EQ(machine.record().count(sim::Event::Kind::Bell), 1u);
   EXPECT_EQ(CursorRow(machine, 0), 4);
   EXPECT_EQ(CursorColumn(machine, 0), 9);
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2000, Scribble), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Scribble), 2000u);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::StandardOutput), 0u);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::VideoWrite), 0u);
   ExpectCleanEnd(machine, outcome);
@@ -466,8 +462,6 @@ struct PollCase {
   size_t directInputCalls;                // INT 21h AH=06h calls in all
   size_t leftWaiting;                     // bytes still in the input afterwards
 };
-
-void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
 
 class PollKeyTable : public testing::TestWithParam<PollCase> {};
 
@@ -509,8 +503,7 @@ const PollCase kPolls[] = {
     {"RedirectedInputAtItsEnd", [](sim::StandardInput& in) { in.redirect(""); }, 1, {"\x1A"}, 1, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, PollKeyTable, testing::ValuesIn(kPolls),
-                         [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, PollKeyTable, testing::ValuesIn(kPolls), CaseName<PollCase>);
 
 // --- PokeByte -------------------------------------------------------------------
 
@@ -522,8 +515,6 @@ struct PokeCase {
   uint32_t linear;
   uint8_t stored;
 };
-
-void PrintTo(const PokeCase& c, std::ostream* os) { *os << c.name; }
 
 class PokeByteTable : public testing::TestWithParam<PokeCase> {};
 
@@ -563,8 +554,7 @@ const PokeCase kPokes[] = {
     {"AboveOneMegabyte", 0xFFFF, 0x0010, 0x77, 0x100000, 0x77},
 };
 
-INSTANTIATE_TEST_SUITE_P(Addresses, PokeByteTable, testing::ValuesIn(kPokes),
-                         [](const testing::TestParamInfo<PokeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, PokeByteTable, testing::ValuesIn(kPokes), CaseName<PokeCase>);
 
 TEST(PokeByte, IsOneStoreThatTheMachineSeesAtOnce) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -631,8 +621,6 @@ struct RefusalCase {
   uint16_t residentParagraphs;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
 class RefusedResize : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedResize, IsIgnoredAndTheMainFlowRuns) {
@@ -658,8 +646,7 @@ const RefusalCase kRefusals[] = {
     {"MoreThanTheMachineHas", false, 0xFFFF},
 };
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedResize, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedResize, testing::ValuesIn(kRefusals), CaseName<RefusalCase>);
 
 TEST(EndProgram, EndsWithExitCodeZeroAndNothingAfterItRuns) {
   sim::Machine machine(sim::machines::VgaAnalogColour());

@@ -16,15 +16,19 @@
 #include "terminal/keyboard.h"
 #include "terminal/screen_mirror.h"
 #include "terminal/tick_clock.h"
+#include "tests/support/case_table.h"
 
 namespace {
 
+using case_table::CaseName;
+using case_table::PrintTo;
 using terminal::TerminalSize;
 using terminal::TextPage;
 
 // --- Colours ----------------------------------------------------------------
 
 struct AttributeCase {
+  const char* name;
   uint8_t attribute;
   const char* sequence;
 };
@@ -36,23 +40,25 @@ TEST_P(Attributes, BecomeTheTerminalsSixteenColoursAndBlink) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Attributes,
-                         ::testing::Values(AttributeCase{0x07, "\x1b[0;37;40m"},   // light grey on black
-                                           AttributeCase{0x0C, "\x1b[0;91;40m"},   // bright red
-                                           AttributeCase{0x09, "\x1b[0;94;40m"},   // bright blue
-                                           AttributeCase{0x0A, "\x1b[0;92;40m"},   // bright green
-                                           AttributeCase{0x0E, "\x1b[0;93;40m"},   // yellow
-                                           AttributeCase{0x0F, "\x1b[0;97;40m"},   // bright white
-                                           AttributeCase{0x08, "\x1b[0;90;40m"},   // dark grey
-                                           AttributeCase{0x1E, "\x1b[0;93;44m"},   // yellow on blue
-                                           AttributeCase{0x43, "\x1b[0;36;41m"},   // cyan on red
-                                           AttributeCase{0x60, "\x1b[0;30;43m"},   // black on brown
-                                           AttributeCase{0x70, "\x1b[0;30;47m"},   // black on grey
-                                           AttributeCase{0x8C, "\x1b[0;91;40;5m"},  // blinking bright red
-                                           AttributeCase{0xF5, "\x1b[0;35;47;5m"}));
+                         ::testing::Values(AttributeCase{"LightGreyOnBlack", 0x07, "\x1b[0;37;40m"},
+                                           AttributeCase{"BrightRed", 0x0C, "\x1b[0;91;40m"},
+                                           AttributeCase{"BrightBlue", 0x09, "\x1b[0;94;40m"},
+                                           AttributeCase{"BrightGreen", 0x0A, "\x1b[0;92;40m"},
+                                           AttributeCase{"Yellow", 0x0E, "\x1b[0;93;40m"},
+                                           AttributeCase{"BrightWhite", 0x0F, "\x1b[0;97;40m"},
+                                           AttributeCase{"DarkGrey", 0x08, "\x1b[0;90;40m"},
+                                           AttributeCase{"YellowOnBlue", 0x1E, "\x1b[0;93;44m"},
+                                           AttributeCase{"CyanOnRed", 0x43, "\x1b[0;36;41m"},
+                                           AttributeCase{"BlackOnBrown", 0x60, "\x1b[0;30;43m"},
+                                           AttributeCase{"BlackOnLightGrey", 0x70, "\x1b[0;30;47m"},
+                                           AttributeCase{"BlinkingBrightRed", 0x8C, "\x1b[0;91;40;5m"},
+                                           AttributeCase{"BlinkingMagentaOnLightGrey", 0xF5, "\x1b[0;35;47;5m"}),
+                         CaseName<AttributeCase>);
 
 // --- Characters -------------------------------------------------------------
 
 struct GlyphCase {
+  const char* name;
   uint8_t code;
   const char* utf8;
 };
@@ -62,14 +68,20 @@ class Glyphs : public ::testing::TestWithParam<GlyphCase> {};
 TEST_P(Glyphs, AreTheCodePage437Pictures) { EXPECT_EQ(terminal::Cp437ToUtf8(GetParam().code), GetParam().utf8); }
 
 INSTANTIATE_TEST_SUITE_P(Table, Glyphs,
-                         ::testing::Values(GlyphCase{0xDB, "\u2588"}, GlyphCase{0x20, " "}, GlyphCase{0x00, " "},
-                                           GlyphCase{'A', "A"}, GlyphCase{'~', "~"}, GlyphCase{0x01, "\u263A"},
-                                           GlyphCase{0x07, "\u2022"}, GlyphCase{0x7F, "\u2302"},
-                                           GlyphCase{0x80, "\u00C7"}, GlyphCase{0xB0, "\u2591"},
-                                           GlyphCase{0xC4, "\u2500"}, GlyphCase{0xCD, "\u2550"},
-                                           GlyphCase{0xDC, "\u2584"}, GlyphCase{0xDF, "\u2580"},
-                                           GlyphCase{0xE1, "\u00DF"}, GlyphCase{0xFE, "\u25A0"},
-                                           GlyphCase{0xFF, "\u00A0"}));
+                         ::testing::Values(GlyphCase{"FullBlock", 0xDB, "\u2588"}, GlyphCase{"Space", 0x20, " "},
+                                           GlyphCase{"NulShowsAsASpace", 0x00, " "}, GlyphCase{"LetterA", 'A', "A"},
+                                           GlyphCase{"Tilde", '~', "~"}, GlyphCase{"SmilingFace", 0x01, "\u263A"},
+                                           GlyphCase{"Bullet", 0x07, "\u2022"}, GlyphCase{"House", 0x7F, "\u2302"},
+                                           GlyphCase{"CapitalCCedilla", 0x80, "\u00C7"},
+                                           GlyphCase{"LightShade", 0xB0, "\u2591"},
+                                           GlyphCase{"LightHorizontalLine", 0xC4, "\u2500"},
+                                           GlyphCase{"DoubleHorizontalLine", 0xCD, "\u2550"},
+                                           GlyphCase{"LowerHalfBlock", 0xDC, "\u2584"},
+                                           GlyphCase{"UpperHalfBlock", 0xDF, "\u2580"},
+                                           GlyphCase{"SharpS", 0xE1, "\u00DF"},
+                                           GlyphCase{"BlackSquare", 0xFE, "\u25A0"},
+                                           GlyphCase{"NoBreakSpace", 0xFF, "\u00A0"}),
+                         CaseName<GlyphCase>);
 
 // --- The screen mirror ------------------------------------------------------
 
@@ -136,6 +148,7 @@ TEST(ScreenMirror, AResizedOrForgottenTerminalIsClearedAndDrawnAgain) {
 // --- The tick count on the real clock ---------------------------------------
 
 struct TickCase {
+  const char* name;
   uint64_t microseconds;
   uint32_t ticks;
 };
@@ -147,12 +160,14 @@ TEST_P(TicksAfterMidnight, CountEighteenPointTwoAsecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TicksAfterMidnight,
-                         ::testing::Values(TickCase{0, 0}, TickCase{54'925, 0}, TickCase{54'926, 1},
-                                           TickCase{1'000'000, 18}, TickCase{10'000'000, 182},
-                                           TickCase{3'600'000'000, 65543},
-                                           TickCase{43'200'000'000, 786521},
-                                           TickCase{86'399'990'000, 1573039},  // just before midnight
-                                           TickCase{86'400'000'000, 0}));
+                         ::testing::Values(TickCase{"Midnight", 0, 0}, TickCase{"JustBeforeTheFirstTick", 54'925, 0},
+                                           TickCase{"FirstTick", 54'926, 1}, TickCase{"OneSecond", 1'000'000, 18},
+                                           TickCase{"TenSeconds", 10'000'000, 182},
+                                           TickCase{"OneHour", 3'600'000'000, 65543},
+                                           TickCase{"Noon", 43'200'000'000, 786521},
+                                           TickCase{"JustBeforeMidnight", 86'399'990'000, 1573039},
+                                           TickCase{"MidnightOfTheNextDay", 86'400'000'000, 0}),
+                         CaseName<TickCase>);
 
 TEST(TickStartsAt, IsTheFirstMicrosecondOfTheTick) {
   EXPECT_EQ(terminal::TickStartsAt(0), 0u);
@@ -298,8 +313,6 @@ TEST_F(FrontEndOnAVga, TheTickCountFollowsTheClockFromMidnight) {
   EXPECT_EQ(machine.ticks(), 182u);
 }
 
-}  // namespace
-
 // --- Keys from a terminal ---------------------------------------------------
 
 struct KeyCase {
@@ -341,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeThenLetter", "\x1bq", {0x1B, 'q'}},
         KeyCase{"UnknownSequenceIsEscapeAndIsTakenWhole", "\x1b[99;5~", {0x1B}},
         KeyCase{"TwoKeysInARow", "\x1b[B" "a", {0x00, 0x50, 'a'}}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    CaseName<KeyCase>);
 
 TEST(RedirectedKeys, EscapeBytesStayAsTheyAre) {
   int pipeEnds[2];
@@ -355,3 +368,5 @@ TEST(RedirectedKeys, EscapeBytesStayAsTheyAre) {
   EXPECT_EQ(keyboard.next(), sim::StandardInput::EndOfInput);
   close(pipeEnds[0]);
 }
+
+}  // namespace

@@ -13,14 +13,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/case_table.h"
 #include "tests/support/expected_texts.h"
-
 #include "tests/terminal/tmux_session.h"
 
 namespace terminal_test {
 namespace {
 
 using namespace std::chrono_literals;
+using case_table::CaseName;
+using case_table::PrintTo;
 
 const std::string Tinct = std::string("'") + TINCT_PATH + "'";
 const std::string Vestra = std::string("'") + VESTRA_PATH + "'";
@@ -61,6 +63,7 @@ std::string sttyOf(const std::string& tty) {
 // --- Painting --------------------------------------------------------------
 
 struct PaintCase {
+  const char* name;
   const char* word;
   int foreground;  // SGR code of the bright colour
 };
@@ -89,9 +92,10 @@ TEST_P(Paint, RowsOneToTwentyThreeInTheBrightColourAndTheCursorOnRowTwentyFour) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, Paint,
-                         ::testing::Values(PaintCase{"red", 91}, PaintCase{"BLUE", 94}, PaintCase{"g", 92},
-                                           PaintCase{"Yellow", 93}, PaintCase{"w", 97}),
-                         [](const auto& info) { return std::string(info.param.word); });
+                         ::testing::Values(PaintCase{"LowerCaseRed", "red", 91}, PaintCase{"CapitalBlue", "BLUE", 94},
+                                           PaintCase{"LetterG", "g", 92}, PaintCase{"CapitalisedYellow", "Yellow", 93},
+                                           PaintCase{"LetterW", "w", 97}),
+                         CaseName<PaintCase>);
 
 struct SizeCase {
   const char* name;
@@ -120,7 +124,7 @@ TEST_P(SmallAndLargeTerminals, ShowPageZeroAtTheTopLeftAsFarAsItFits) {
 INSTANTIATE_TEST_SUITE_P(Sizes, SmallAndLargeTerminals,
                          ::testing::Values(SizeCase{"Small40x10", 40, 10, 40, 10, 9},
                                            SizeCase{"Large100x30", 100, 30, 80, 23, 23}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<SizeCase>);
 
 TEST(Paint, ClearsWhatTheTerminalShowedBefore) {
   TmuxSession session(80, 25, "i=0; while [ $i -lt 40 ]; do echo old line $i; i=$((i+1)); done; " + Tinct + " r");
@@ -166,7 +170,7 @@ TEST_P(Bell, RingsThreeTimesAboutHalfASecondApartOnTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Output, Bell,
                          ::testing::Values(BellCase{"OutputToTheTerminal", ""},
                                            BellCase{"OutputToAFile", "> \"$D/out\""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<BellCase>);
 
 TEST(Bell, NeverGoesToStandardOutput) {
   TmuxSession session(80, 25, Tinct + " red 3 > \"$D/out\"");
@@ -320,7 +324,7 @@ TEST_P(WaysOut, DuringTheBeepsEndTheCommandAndRestoreTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Signals, WaysOut,
                          ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Sigterm", SIGTERM},
                                            SignalCase{"Sighup", SIGHUP}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<SignalCase>);
 
 TEST(WaysOut, NormalEndRestoresTheTerminal) {
   TmuxSession session(80, 25, "stty -a > \"$D/before\"; " + Tinct + " red 1; " + Vestra + " /? < /dev/null > /dev/null; stty -a > \"$D/after\"");

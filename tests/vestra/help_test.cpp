@@ -12,17 +12,23 @@
 
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_runner.h"
+#include "tests/vestra/program_run.h"
 
 using program_runner::Lines;
 using program_runner::OutputWrites;
-using program_runner::RunVestra;
 using program_runner::SplitLines;
+using vestra_tests::RunVestra;
 
 namespace {
 
-const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+using case_table::CaseName;
+using case_table::PrintTo;
+
+const std::string& Banner = expected_texts::VestraBanner;
 
 // Lines 2 to 11 of page 1.
 const std::vector<std::string>& PageOneFixedLines = expected_texts::VestraPageOneAfterTitle;
@@ -33,12 +39,12 @@ constexpr uint16_t Scribble = 0x1E58;
 constexpr uint16_t Seed[4] = {0x1111, 0x2222, 0x3333, 0x4444};
 
 void SeedTable(sim::Machine& machine) {
-  for (int i = 0; i < 4; ++i) machine.pokeWord(program_runner::SerialPortTable + 2 * i, Seed[i]);
+  for (int i = 0; i < 4; ++i) machine.pokeWord(addresses::SerialPortTable + 2 * i, Seed[i]);
 }
 
 void ExpectTableAsSeeded(const sim::Machine& machine) {
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(machine.peekWord(program_runner::SerialPortTable + 2 * i), Seed[i]) << "COM" << i + 1;
+    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), Seed[i]) << "COM" << i + 1;
   }
   EXPECT_EQ(machine.record().count(sim::Event::Kind::LowMemoryWrite), 0u);
 }
@@ -116,8 +122,6 @@ struct HelpTailCase {
   std::string tail;
 };
 
-void PrintTo(const HelpTailCase& c, std::ostream* os) { *os << c.name; }
-
 class HelpTails : public testing::TestWithParam<HelpTailCase> {};
 
 TEST_P(HelpTails, ShowsBothPagesAroundOneKeyAndLeavesTheTable) {
@@ -154,8 +158,7 @@ const HelpTailCase kHelpTails[] = {
     {"WithoutTheLeadingBlank", "?"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tails, HelpTails, testing::ValuesIn(kHelpTails),
-                         [](const testing::TestParamInfo<HelpTailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tails, HelpTails, testing::ValuesIn(kHelpTails), CaseName<HelpTailCase>);
 
 // --- The key between the pages --------------------------------------------------------
 
@@ -166,8 +169,6 @@ struct KeyCase {
   size_t consumed;   // bytes taken out of standard input
   size_t waiting;    // bytes left in it
 };
-
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
 class HelpKeys : public testing::TestWithParam<KeyCase> {};
 
@@ -202,8 +203,7 @@ const KeyCase kKeys[] = {
     {"RedirectedInputAtItsEnd", [](sim::StandardInput& in) { in.redirect(""); }, 1, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, HelpKeys, testing::ValuesIn(kKeys),
-                         [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, HelpKeys, testing::ValuesIn(kKeys), CaseName<KeyCase>);
 
 // --- The screen -----------------------------------------------------------------------
 
@@ -244,28 +244,28 @@ TEST(VestraHelp, OnTheConsolePageTwoIsLeftAloneOnTheScreen) {
     std::string shown;
     bool greyOnBlack = true;
     for (int col = 0; col < 80; ++col) {
-      shown += static_cast<char>(machine.peek(program_runner::ColourPage0 + 2 * (row * 80 + col)));
-      greyOnBlack = greyOnBlack && machine.peek(program_runner::ColourPage0 + 2 * (row * 80 + col) + 1) == 0x07;
+      shown += static_cast<char>(machine.peek(addresses::ColourPage0 + 2 * (row * 80 + col)));
+      greyOnBlack = greyOnBlack && machine.peek(addresses::ColourPage0 + 2 * (row * 80 + col) + 1) == 0x07;
     }
     EXPECT_EQ(shown, expected) << "row " << row;
     EXPECT_TRUE(greyOnBlack) << "row " << row;
   }
-  EXPECT_EQ(machine.peek(program_runner::CursorOfPage0 + 1), 20);
-  EXPECT_EQ(machine.peek(program_runner::CursorOfPage0), 0);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 20);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
   EXPECT_EQ(outcome.exitCode, 0);
 }
 
 TEST(VestraHelp, RedirectedOutputGetsBothPagesWhileTheScreenIsStillClearedTwiceAndAKeyAwaited) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  for (uint32_t cell = 0; cell < 2000; ++cell) machine.pokeWord(program_runner::ColourPage0 + 2 * cell, Scribble);
+  for (uint32_t cell = 0; cell < 2000; ++cell) machine.pokeWord(addresses::ColourPage0 + 2 * cell, Scribble);
   machine.standardInput().typeKey('x');
   hosted::Outcome outcome = RunVestra(machine, " /?");
 
   ExpectHelpText(machine.standardOutput().bytes());
   EXPECT_EQ(Road(machine), ExpectedRoad(1));
   size_t blanks = 0;
-  for (uint32_t cell = 0; cell < 2000; ++cell) blanks += machine.peekWord(program_runner::ColourPage0 + 2 * cell) == Blank;
+  for (uint32_t cell = 0; cell < 2000; ++cell) blanks += machine.peekWord(addresses::ColourPage0 + 2 * cell) == Blank;
   EXPECT_EQ(blanks, 2000u);
   EXPECT_EQ(machine.standardInput().consumed(), 1u);
   EXPECT_EQ(outcome.exitCode, 0);
