@@ -33,15 +33,24 @@ struct Request {
   EndProgram();
 }
 
+// Whether `word` is exactly the first `length` bytes of `text`.
+bool Spells(const String& word, const char* text, uint16_t length) {
+  if (word.length() != length) return false;
+  const uint8_t* bytes = word.bytes();
+  for (uint16_t i = 0; i < length; ++i) {
+    if (bytes[i] != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
 // The foreground of the colour `word` names, or 0 when it names none.
 int16_t LookUpColour(const String& word) {
   const char* colourWord = ColourWords;
   for (uint8_t i = 0; i < ColourCount; ++i) {
-    const String full = TextOf(colourWord);
-    if (CompareText(word, full) == Ordering::Equal || CompareText(word, LeftText(full, 1)) == Ordering::Equal) {
-      return Foregrounds[i];
-    }
-    colourWord += full.length() + 1;
+    uint16_t length = 0;
+    while (colourWord[length] != 0) ++length;
+    if (Spells(word, colourWord, length) || Spells(word, colourWord, 1)) return Foregrounds[i];
+    colourWord += length + 1;
   }
   return 0;
 }
