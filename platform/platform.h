@@ -52,7 +52,8 @@ struct FarAddress {
   uint16_t offset;
 };
 
-// INT vector with the registers of `in`; `out` receives what the service returned.
+// INT vector with the registers of `in`; `out` receives what the service
+// returned. Both may name the same registers.
 void callInterrupt(uint8_t vector, const Registers& in, Registers& out);
 
 }  // namespace platform
@@ -67,6 +68,11 @@ namespace platform {
 uint8_t readByte(uint16_t segment, uint16_t offset);
 void writeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void writeWord(uint16_t segment, uint16_t offset, uint16_t value);
+// `count` copies of `value` from `segment`:`offset` up: the word writes of a
+// loop, which the DOS build makes as one string store.
+inline void fillWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+  for (; count != 0; --count, offset += 2) writeWord(segment, offset, value);
+}
 
 uint8_t readPort(uint16_t port);
 

@@ -60,7 +60,10 @@ objects=()
 platform_objects=()
 compile objects "${program_sources[@]}"
 compile platform_objects "${platform_sources[@]}"
-ld -m elf_i386 -r -o "$work/program.o" "${objects[@]}"
+# Linked through the compiler with the same flags, so that with link-time
+# optimisation the object holds the code generated at the link, and with it
+# every call of a helper routine that code generation brings in.
+"$cxx" "${flags[@]}" -nostdlib -r -flinker-output=nolto-rel -o "$work/program.o" "${objects[@]}"
 
 # What the real-mode platform provides: its objects' global symbols and the
 # symbols its linker script assigns.

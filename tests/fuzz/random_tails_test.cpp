@@ -548,8 +548,10 @@ using expected_texts::VestraPageOneAfterTitle;
 // The banner, the title line and page 2 are worded by the program; their
 // shape is checked by VESTRA's own tests.
 std::string VestraHelpBytes() {
-  std::string bytes = std::string(Banner) + "\r\n" + HelpPageOne[0] + "\r\n" + tinct_tests::Lines(VestraPageOneAfterTitle);
-  for (uint16_t i = 0; i < HelpPageTwoLines; ++i) bytes += std::string(HelpPageTwo[i]) + "\r\n";
+  std::string pageOne = HelpPageOne;
+  std::string bytes = std::string(Banner) + "\r\n" + pageOne.substr(0, pageOne.find('\n')) + "\r\n" +
+                      tinct_tests::Lines(VestraPageOneAfterTitle);
+  for (char c : std::string(HelpPageTwo)) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return bytes;
 }
 

@@ -438,15 +438,18 @@ TEST(FillOnAColourGraphicsAdapter, ReadsNoOtherPort) {
   EXPECT_GE(tinct_tests::PortReads(machine, 0x3DA), 2u * 1840u);
 }
 
-// The bound on each wait: an adapter whose status bit never changes still gets painted.
+// The bound on the waits: an adapter whose status bit never changes still
+// gets painted, and only its first wait gives up.
 struct StuckCase {
   const char* name;
   sim::StatusSignal signal;
+  size_t reads;        // of 3DAh in the fill
+  bool firstMasked;    // the first cell is written after a masked wait
 };
 
 class FillOnAColourGraphicsAdapterWithItsStatusBit : public ::testing::TestWithParam<StuckCase> {};
 
-TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, GivesUpEachWaitAfter65535ReadsAndStillWrites) {
+TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, EndsTheRetraceWaitAtTheFirstWaitThatGivesUp) {
   sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();
   config.video.retraceSignal = GetParam().signal;
   sim::Machine machine(config);
@@ -460,20 +463,63 @@ TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, GivesUpEachWaitAfter65535Re
     EXPECT_EQ(machine.peek(0xB8000 + offset + 1), 0x0C);
   }
   EXPECT_EQ(machine.peek(0xB8006), Canary(0xB8006));
-  // One wait ends at its first read, the other gives up after 65,535.
-  EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), 3u * 65536u);
-  for (const Event& write : machine.record().only(Event::Kind::VideoWrite)) EXPECT_FALSE(write.interruptsEnabled);
+  EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), GetParam().reads);
+  // The second and third cells are written directly, as without retrace.
+  std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
+  ASSERT_EQ(writes.size(), 6u);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].address, 0xB8000 + i) << i;
+    EXPECT_EQ(writes[i].interruptsEnabled, i >= 2 || !GetParam().firstMasked) << i;
+  }
   std::vector<Event> flags = machine.record().only(Event::Kind::InterruptFlag);
-  ASSERT_EQ(flags.size(), 6u);
-  for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(flags[i].interruptsEnabled, i % 2 == 1) << i;
+  ASSERT_EQ(flags.size(), GetParam().firstMasked ? 2u : 0u);
+  if (GetParam().firstMasked) {
+    EXPECT_FALSE(flags[0].interruptsEnabled);
+    EXPECT_TRUE(flags[1].interruptsEnabled);
+  }
   EXPECT_TRUE(machine.interruptsEnabled());
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FillOnAColourGraphicsAdapterWithItsStatusBit,
-                         ::testing::Values(StuckCase{"StuckAt0", sim::StatusSignal::StuckLow},
-                                           StuckCase{"StuckAt1", sim::StatusSignal::StuckHigh}),
+                         ::testing::Values(StuckCase{"StuckAt0", sim::StatusSignal::StuckLow, 65536, true},
+                                           StuckCase{"StuckAt1", sim::StatusSignal::StuckHigh, 65535, false}),
                          CaseName<StuckCase>);
+
+// Two fills in one run, the record cleared between them: once a wait has
+// given up, the second fill reads no status at all and masks nothing.
+hosted::Outcome RunTwoFills(sim::Machine& machine, const Box& first, const Box& second) {
+  return RunFlow(machine, [&] {
+    Fill(first);
+    machine.record().clear();
+    Fill(second);
+  });
+}
+
+TEST(FillOnAColourGraphicsAdapterStuckAt0, WritesALaterBoxOfTheRunDirectly) {
+  sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();
+  config.video.retraceSignal = sim::StatusSignal::StuckLow;
+  sim::Machine machine(config);
+  RunTwoFills(machine, {1, 1, 1, 1, 0x0C, 219}, {2, 1, 3, 2, 0x1E, 'v'});
+
+  EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), 0u);
+  EXPECT_EQ(machine.record().count(Event::Kind::InterruptFlag), 0u);
+  std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
+  ASSERT_EQ(writes.size(), 8u);
+  const uint32_t cells[] = {160, 162, 320, 322};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(writes[2 * i].address, 0xB8000 + cells[i]) << i;
+    EXPECT_TRUE(writes[2 * i].interruptsEnabled) << i;
+    EXPECT_EQ(machine.peek(0xB8000 + cells[i]), 'v') << i;
+    EXPECT_EQ(machine.peek(0xB8000 + cells[i] + 1), 0x1E) << i;
+  }
+}
+
+TEST(FillOnAWorkingColourGraphicsAdapter, KeepsWaitingInALaterBox) {
+  sim::Machine machine(sim::machines::ColourGraphicsAdapter());
+  RunTwoFills(machine, {1, 1, 1, 1, 0x0C, 219}, {2, 1, 3, 2, 0x1E, 'v'});
+  ExpectEveryCellWrittenAtTheStartOfARetrace(machine, 4, true);
+}
 
 TEST(FillOnAColourGraphicsAdapterStuckAt0, MasksInterruptsOnlyAfterTheFirstReadOfEachCell) {
   sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();

@@ -7,6 +7,7 @@
 #include "sim/machines.h"
 #include "tests/support/addresses.h"
 #include "tests/support/case_table.h"
+#include "tests/tinct/dead_status_bit.h"
 #include "tests/tinct/expected_texts.h"
 #include "tests/tinct/program_run.h"
 
@@ -413,6 +414,26 @@ TEST(TinctPaintsOnAColourGraphicsAdapter, WritesEveryCellMaskedAndUnmasksAfterIt
   EXPECT_EQ(machine.record().count(Event::Kind::InterruptFlag), 2u * 1840u);
   EXPECT_TRUE(machine.interruptsEnabled());
 }
+
+// An adapter that says it is a colour graphics adapter but never toggles its
+// status bit costs the paint one wait that gives up, not one for every cell.
+class TinctGreenOnAColourGraphicsAdapterWithItsStatusBit
+    : public ::testing::TestWithParam<tinct_tests::DeadStatusBitCase> {};
+
+TEST_P(TinctGreenOnAColourGraphicsAdapterWithItsStatusBit, PaintsEveryCellAfterOneWaitThatGivesUp) {
+  const tinct_tests::DeadStatusBitCase& c = GetParam();
+  Machine machine(c.machine());
+  hosted::Outcome outcome = RunTinct(machine, "G");
+  ASSERT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.exitCode, 0);
+  tinct_tests::ExpectGreenPaintOnADeadStatusBit(machine, c);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TinctGreenOnAColourGraphicsAdapterWithItsStatusBit,
+                         ::testing::ValuesIn(tinct_tests::DeadStatusBitCases),
+                         CaseName<tinct_tests::DeadStatusBitCase>);
 
 TEST(TinctWhileAnotherPageIsDisplayed, ClearsThatPagePaintsPage0AndPutsThatPagesCursorBelow) {
   Machine machine(sim::machines::VgaAnalogColour());
