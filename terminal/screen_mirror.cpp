@@ -2,32 +2,29 @@
 
 #include <algorithm>
 
-#include "terminal/attribute.h"
 #include "terminal/cp437.h"
 
 namespace terminal {
 
 namespace {
 
-constexpr char HideCursor[] = "\x1b[?25l";
-constexpr char ShowCursor[] = "\x1b[?25h";
-
-std::string moveTo(int row, int column) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-}
-
-uint16_t cellAt(const TextPage& page, int row, int column) {
+uint32_t cellAt(const TextPage& page, int row, int column) {
   const uint8_t* cell = page.cells + (row * page.columns + column) * 2;
-  return static_cast<uint16_t>(cell[0] | (cell[1] << 8));
+  return static_cast<uint32_t>(cell[0] | (cell[1] << 8));
 }
 
 }  // namespace
 
+uint32_t ScreenMirror::clearedCell() const {
+  return controls_.clearPaintsColours() ? ' ' | BlankAttribute << 8 : NotACell;
+}
+
 std::string ScreenMirror::clear(TerminalSize size) {
-  // Erasing with the blank attribute selected paints every cell of the
-  // terminal, beyond 80 x 25 too, as blank cells of that attribute.
-  std::string out = GraphicRendition(BlankAttribute) + "\x1b[2J\x1b[H";
-  std::fill(shown_.begin(), shown_.end(), static_cast<uint16_t>(' ' | BlankAttribute << 8));
+  // Where clearing paints the colours set, it paints every cell of the
+  // terminal, beyond 80 x 25 too, as blank cells of the blank attribute.
+  std::string out = controls_.clearPaintsColours() ? controls_.rendition(BlankAttribute) : controls_.normal();
+  out += controls_.clearScreen();
+  std::fill(shown_.begin(), shown_.end(), clearedCell());
   size_ = size;
   known_ = true;
   allBlank_ = true;
@@ -41,7 +38,7 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
   if (page.rows != rows_ || page.columns != columns_) {
     rows_ = page.rows;
     columns_ = page.columns;
-    shown_.assign(static_cast<size_t>(rows_) * columns_, static_cast<uint16_t>(' ' | BlankAttribute << 8));
+    shown_.assign(static_cast<size_t>(rows_) * columns_, clearedCell());
     known_ = known_ && allBlank_;
   }
   // A resized terminal may have moved or dropped what it showed.
@@ -55,21 +52,21 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
   for (int row = 0; row < rows; ++row) {
     int column = 0;
     while (column < columns) {
-      uint16_t* shown = &shown_[row * columns_ + column];
-      uint16_t cell = cellAt(page, row, column);
+      uint32_t* shown = &shown_[row * columns_ + column];
+      uint32_t cell = cellAt(page, row, column);
       if (*shown == cell) {
         ++column;
         continue;
       }
-      if (!drew) out += HideCursor;
+      if (!drew) out += controls_.hideCursor();
       drew = true;
       allBlank_ = false;
       // A run of changed cells goes out after one cursor move.
-      out += moveTo(row, column);
+      out += controls_.moveTo(row, column);
       while (column < columns && (cell = cellAt(page, row, column)) != *shown) {
-        if ((cell >> 8) != attribute) {
-          attribute = cell >> 8;
-          out += GraphicRendition(static_cast<uint8_t>(attribute));
+        if (static_cast<int>(cell >> 8) != attribute) {
+          attribute = static_cast<int>(cell >> 8);
+          out += controls_.rendition(static_cast<uint8_t>(attribute));
         }
         out += Cp437ToUtf8(static_cast<uint8_t>(cell & 0xFF));
         *shown = cell;
@@ -82,11 +79,11 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
   int cursorRow = std::clamp(page.cursorRow, 0, std::max(rows, 1) - 1);
   int cursorColumn = std::clamp(page.cursorColumn, 0, std::max(columns, 1) - 1);
   if (drew || cursorRow != cursorRow_ || cursorColumn != cursorColumn_) {
-    out += moveTo(cursorRow, cursorColumn);
+    out += controls_.moveTo(cursorRow, cursorColumn);
     cursorRow_ = cursorRow;
     cursorColumn_ = cursorColumn;
   }
-  if (drew) out += ShowCursor;
+  if (drew) out += controls_.showCursor();
   return out;
 }
 
