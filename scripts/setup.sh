@@ -6,6 +6,7 @@ packages=(
   cmake g++ make g++-multilib binutils
   googletest libgtest-dev libgmock-dev
   libunicorn-dev dosbox tmux
+  libncurses-dev
 )
 
 missing=()
