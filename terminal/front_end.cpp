@@ -7,7 +7,6 @@ namespace terminal {
 
 namespace {
 
-constexpr uint16_t BlankCell = ' ' | ScreenMirror::BlankAttribute << 8;
 
 }  // namespace
 
@@ -30,10 +29,10 @@ FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, 
 FrontEnd::~FrontEnd() { machine_.setObserver(nullptr); }
 
 bool FrontEnd::pageIsBlank() const {
-  uint32_t start = machine_.pageAddress(0);
-  uint32_t cells = static_cast<uint32_t>(machine_.rows()) * machine_.columns();
-  for (uint32_t cell = 0; cell < cells; ++cell) {
-    if (machine_.peekWord(start + 2 * cell) != BlankCell) return false;
+  const uint8_t* cell = machine_.memory() + machine_.pageAddress(0);
+  const uint8_t* end = cell + 2 * static_cast<size_t>(machine_.rows()) * machine_.columns();
+  for (; cell < end; cell += 2) {
+    if (cell[0] != ' ' || cell[1] != ScreenMirror::BlankAttribute) return false;
   }
   return true;
 }

@@ -8,9 +8,9 @@ namespace terminal {
 
 namespace {
 
-uint32_t cellAt(const TextPage& page, int row, int column) {
-  const uint8_t* cell = page.cells + (row * page.columns + column) * 2;
-  return static_cast<uint32_t>(cell[0] | (cell[1] << 8));
+// Cell `column` of a row of character and attribute bytes.
+uint32_t cellAt(const uint8_t* row, int column) {
+  return static_cast<uint32_t>(row[2 * column] | (row[2 * column + 1] << 8));
 }
 
 }  // namespace
@@ -50,28 +50,33 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
   int attribute = -1;  // what the terminal is set to, once this update has set it
   bool drew = false;
   for (int row = 0; row < rows; ++row) {
+    const uint8_t* cells = page.cells + static_cast<size_t>(row) * page.columns * 2;
+    uint32_t* shown = &shown_[static_cast<size_t>(row) * columns_];
     int column = 0;
     while (column < columns) {
-      uint32_t* shown = &shown_[row * columns_ + column];
-      uint32_t cell = cellAt(page, row, column);
-      if (*shown == cell) {
+      if (shown[column] == cellAt(cells, column)) {
         ++column;
         continue;
       }
-      if (!drew) out += controls_.hideCursor();
+      if (!drew) {
+        // Room for every cell as a three-byte glyph and a move per row.
+        out.reserve(out.size() + static_cast<size_t>(rows) * (columns * 3 + 16));
+        out += controls_.hideCursor();
+      }
       drew = true;
       allBlank_ = false;
       // A run of changed cells goes out after one cursor move.
       out += controls_.moveTo(row, column);
-      while (column < columns && (cell = cellAt(page, row, column)) != *shown) {
+      uint32_t cell;
+      while (column < columns && (cell = cellAt(cells, column)) != shown[column]) {
         if (static_cast<int>(cell >> 8) != attribute) {
           attribute = static_cast<int>(cell >> 8);
           out += controls_.rendition(static_cast<uint8_t>(attribute));
         }
-        out += Cp437ToUtf8(static_cast<uint8_t>(cell & 0xFF));
-        *shown = cell;
+        // Byte by byte: a glyph is one to three bytes, too few for a copy.
+        for (char byte : Cp437ToUtf8(static_cast<uint8_t>(cell & 0xFF))) out.push_back(byte);
+        shown[column] = cell;
         ++column;
-        ++shown;
       }
     }
   }

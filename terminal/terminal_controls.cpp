@@ -6,7 +6,14 @@
 
 namespace terminal {
 
-TerminalControls::TerminalControls(TerminalDescription description) : description_(std::move(description)) {}
+namespace {
+
+constexpr char AnsiCursorAddress[] = "\x1b[%i%p1%d;%p2%dH";
+
+}  // namespace
+
+TerminalControls::TerminalControls(TerminalDescription description)
+    : description_(std::move(description)), ansiCursorAddress_(description_.cursorAddress == AnsiCursorAddress) {}
 
 bool TerminalControls::drawsScreen() const {
   return !description_.clearScreen.empty() && !description_.cursorAddress.empty();
@@ -17,6 +24,9 @@ bool TerminalControls::hasColour() const {
 }
 
 std::string TerminalControls::moveTo(int row, int column) const {
+  // Nearly every description has the ANSI form, written out here rather than
+  // interpreted afresh for each of the many moves of a drawing.
+  if (ansiCursorAddress_) return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
   return WithParameters(description_.cursorAddress, row, column);
 }
 

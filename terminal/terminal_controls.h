@@ -26,7 +26,7 @@ class TerminalControls {
   std::string moveTo(int row, int column) const;  // from 0, 0 at the top left
   const std::string& hideCursor() const { return description_.hideCursor; }
   const std::string& showCursor() const { return description_.showCursor; }
-  const std::string& bell() const { return description_.bell; }
+  const std::string& bell() const { return description_.audibleBell; }
   // Every attribute off, the terminal's own colours back.
   const std::string& normal() const { return description_.normal; }
   // What puts the terminal back as the command found it: normal attributes, the cursor shown.
@@ -41,6 +41,7 @@ class TerminalControls {
 
  private:
   TerminalDescription description_;
+  bool ansiCursorAddress_;  // cup is ESC [ row ; column H, counted from 1
 };
 
 }  // namespace terminal

@@ -1,9 +1,8 @@
 #include "terminal/terminfo.h"
 
-// term.h defines a macro for every capability name (lines, columns, bell,
-// ...), so it is kept to this file and these few calls.
+// term.h defines a macro for every capability (lines, columns, bell, ...),
+// which reads it from the loaded entry; it is kept to this file.
 #include <term.h>
-#undef bell
 
 namespace terminal {
 
@@ -25,9 +24,9 @@ std::string withoutPadding(const char* text) {
   return out;
 }
 
-std::string stringCapability(const char* name) {
-  const char* value = tigetstr(name);
-  // Null: absent; -1: not a string capability.
+// One of the loaded entry's strings (term.h names each after its capability).
+std::string capability(const char* value) {
+  // Null: absent; -1: cancelled.
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
   return withoutPadding(value);
 }
@@ -38,23 +37,22 @@ TerminalDescription LoadTerminfo(const char* type, int fd) {
   TerminalDescription description;
   int status = 0;
   if (setupterm(type, fd, &status) != 0) {  // 0 is OK
-    description.bell = "\a";
+    description.audibleBell.push_back('\a');
     return description;
   }
   description.found = true;
-  description.clearScreen = stringCapability("clear");
-  description.cursorAddress = stringCapability("cup");
-  description.normal = stringCapability("sgr0");
-  description.foreground = stringCapability("setaf");
-  description.background = stringCapability("setab");
-  description.bold = stringCapability("bold");
-  description.blink = stringCapability("blink");
-  description.hideCursor = stringCapability("civis");
-  description.showCursor = stringCapability("cnorm");
-  description.bell = stringCapability("bel");
-  int colours = tigetnum("colors");
-  description.colours = colours > 0 ? colours : 0;
-  description.backColourErase = tigetflag("bce") > 0;
+  description.clearScreen = capability(clear_screen);
+  description.cursorAddress = capability(cursor_address);
+  description.normal = capability(exit_attribute_mode);
+  description.foreground = capability(set_a_foreground);
+  description.background = capability(set_a_background);
+  description.bold = capability(enter_bold_mode);
+  description.blink = capability(enter_blink_mode);
+  description.hideCursor = capability(cursor_invisible);
+  description.showCursor = capability(cursor_normal);
+  description.audibleBell = capability(bell);
+  description.colours = max_colors > 0 ? max_colors : 0;
+  description.backColourErase = back_color_erase;
   // Everything is copied out: the loaded entry is not needed any more.
   del_curterm(cur_term);
   return description;

@@ -17,7 +17,7 @@ struct TerminalDescription {
   std::string blink;          // blink
   std::string hideCursor;     // civis
   std::string showCursor;     // cnorm
-  std::string bell;           // bel
+  std::string audibleBell;    // bel
   int colours = 0;            // colors
   bool backColourErase = false;  // bce: clearing paints the current background
 };

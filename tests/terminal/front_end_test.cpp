@@ -42,7 +42,7 @@ terminal::TerminalDescription SixteenColourAnsi() {
   d.blink = "\x1b[5m";
   d.hideCursor = "\x1b[?25l";
   d.showCursor = "\x1b[?25h";
-  d.bell = "\a";
+  d.audibleBell = "\a";
   d.colours = 16;
   d.backColourErase = true;
   return d;
@@ -141,6 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
         TerminfoCase{"linux", true, true, "\x1b[m\x0f\x1b[1m\x1b[31m\x1b[40m", "\x1b[3;4H", "\a"},
         // Cursor addressing without colour; its padding ($<5>) left out.
         TerminfoCase{"vt100", true, false, "", "\x1b[3;4H", "\a"},
+        // Cursor addressing of another form: row and column as characters.
+        TerminfoCase{"vt52", true, false, "", "\x1bY\"#", "\a"},
         // Neither: nothing but the bell.
         TerminfoCase{"dumb", false, false, "", "", "\a"},
         TerminfoCase{"no-such-terminal", false, false, "", "", "\a"}),
@@ -414,7 +416,7 @@ class FrontEndOnAVga : public FrontEndOnTerminal {
 terminal::TerminalDescription Dumb() {
   terminal::TerminalDescription d;
   d.found = true;
-  d.bell = "\a";
+  d.audibleBell = "\a";
   return d;
 }
 
