@@ -1,5 +1,7 @@
 #include "terminal/front_end.h"
 
+#include <cstring>
+
 #include "platform/pc.h"
 #include "terminal/terminal_modes.h"
 
@@ -29,12 +31,11 @@ FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, 
 FrontEnd::~FrontEnd() { machine_.setObserver(nullptr); }
 
 bool FrontEnd::pageIsBlank() const {
-  const uint8_t* cell = machine_.memory() + machine_.pageAddress(0);
-  const uint8_t* end = cell + 2 * static_cast<size_t>(machine_.rows()) * machine_.columns();
-  for (; cell < end; cell += 2) {
-    if (cell[0] != ' ' || cell[1] != ScreenMirror::BlankAttribute) return false;
-  }
-  return true;
+  const uint8_t* cells = machine_.memory() + machine_.pageAddress(0);
+  size_t bytes = 2 * static_cast<size_t>(machine_.rows()) * machine_.columns();
+  // Every cell is the first one when the page, moved by a cell, matches itself.
+  return cells[0] == ' ' && cells[1] == ScreenMirror::BlankAttribute &&
+         std::memcmp(cells, cells + 2, bytes - 2) == 0;
 }
 
 bool FrontEnd::screenUntouched() const {

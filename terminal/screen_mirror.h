@@ -45,18 +45,20 @@ class ScreenMirror {
   void forget() { known_ = false; }
 
  private:
-  // A cell as shown_ keeps it: character | attribute << 8, or NotACell for
-  // one in the terminal's own colours, which no cell of the page matches.
-  static constexpr uint32_t NotACell = 0x10000;
-  uint32_t clearedCell() const;
+  void markCleared();
+  // Draws cells `from` to `to` of a row of the page, changing the terminal's
+  // attribute where needed.
+  void drawRun(const uint8_t* cells, int from, int to, std::string& out);
 
   const TerminalControls& controls_;
-  std::vector<uint32_t> shown_;  // per cell of the page
+  std::vector<uint16_t> shown_;   // per cell of the page, its character and attribute bytes as in memory
+  std::vector<bool> unpainted_;   // per row: blanks in the terminal's own colours, which no cell matches
   int rows_ = 0;
   int columns_ = 0;
   TerminalSize size_{0, 0};
   bool known_ = false;    // shown_ holds what the terminal shows
   bool allBlank_ = false; // nothing drawn since the terminal was cleared
+  int attribute_ = -1;    // the terminal's attribute during an update, -1 before any is set
   int cursorRow_ = -1;
   int cursorColumn_ = -1;
 };
