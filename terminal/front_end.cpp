@@ -7,11 +7,6 @@
 
 namespace terminal {
 
-namespace {
-
-
-}  // namespace
-
 FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, TimeSource& time,
                    OutputSink output)
     : machine_(machine), screen_(screen), drawsScreen_(screen && screen->controls().drawsScreen()),
