@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libunicorn-dev dosbox tmux
   groff-base man-db dpkg-dev zip
+  libncurses-dev
 )
 
 missing=()
