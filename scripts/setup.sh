@@ -8,6 +8,7 @@ packages=(
   libunicorn-dev dosbox tmux
   libpng-dev zlib1g-dev console-data
   groff-base man-db dpkg-dev zip
+  libncurses-dev
 )
 
 missing=()
