@@ -384,8 +384,8 @@ class FrontEndOnTerminal : public ::testing::Test {
   void print(const std::string& text) {
     uint32_t address = sim::Machine::linear(machine.programDataSegment(), 0);
     for (size_t i = 0; i < text.size(); ++i) machine.poke(address + i, static_cast<uint8_t>(text[i]));
-    sim::Registers r{};
-    r.setAh(pc::WriteHandle);
+    platform::Registers r{};
+    r.ah = pc::WriteHandle;
     r.bx = pc::StandardOutputHandle;
     r.cx = static_cast<uint16_t>(text.size());
     r.ds = machine.programDataSegment();
@@ -393,16 +393,16 @@ class FrontEndOnTerminal : public ::testing::Test {
     machine.interrupt(pc::DosService, r);
   }
   void clearScreen() {
-    sim::Registers r{};
-    r.setAh(pc::ScrollWindowUp);
-    r.setBh(0x07);
+    platform::Registers r{};
+    r.ah = pc::ScrollWindowUp;
+    r.bh = 0x07;
     r.dx = 0x184F;
     machine.interrupt(pc::VideoService, r);
   }
   void bell() {
-    sim::Registers r{};
-    r.setAh(pc::TeletypeOutput);
-    r.setAl(pc::Bell);
+    platform::Registers r{};
+    r.ah = pc::TeletypeOutput;
+    r.al = pc::Bell;
     machine.interrupt(pc::VideoService, r);
   }
 
@@ -477,8 +477,6 @@ TEST_F(FrontEndOnAVgaWithADumbTerminal, GetsTheBellAndTheOutputAndNoScreen) {
   EXPECT_FALSE(frontEnd.ownsScreen());
   EXPECT_EQ(output, "before\r\nHi\r\n");
 }
-
-}  // namespace
 
 // --- Keys from a terminal ---------------------------------------------------
 
@@ -595,3 +593,5 @@ TEST(TerminalKeys, ThatSignalRaiseTheirSignalsWhenTheTerminalDoesNot) {
   close(pipeEnds[0]);
   close(pipeEnds[1]);
 }
+
+}  // namespace
