@@ -1,16 +1,19 @@
 // dosrun: runs a DOS executable on the emulated CPU attached to a simulated PC.
 //
 //   dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
-//          [--input FILE] [--stdin] [--report FILE] [--budget N] [--time-limit SECONDS]
-//          [--memory-top HEX] PROGRAM [ARGUMENT...]
+//          [--input FILE] [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N]
+//          [--time-limit SECONDS] [--memory-top HEX] PROGRAM [ARGUMENT...]
+//   dosrun --help | --version
 //
 // Standard output of the program goes to this process's standard output byte
 // for byte. The command tail is --tail exactly, or else made from the
 // arguments as DOS makes it. Keys are typed on the simulated keyboard in
 // order; --input or --stdin redirect the program's standard input instead.
+// --screenshot draws the screen as the run left it, however it stopped (100
+// when the picture cannot be made).
 // The emulation runs in a child process (emulator/isolation.h), so that a
-// fault of the CPU library is reported as a fault of the program. The exit
-// statuses are in the help text below.
+// fault of the CPU library is reported as a fault of the program; the report
+// and the screenshot are made there. The exit statuses are in the help text.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,8 @@
 #include "emulator/machine_names.h"
 #include "emulator/report.h"
 #include "emulator/runner.h"
+#include "emulator/screenshot.h"
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 
 namespace {
@@ -37,36 +42,60 @@ constexpr uint64_t DefaultTimeLimit = 120;
 constexpr size_t RecordBytes = 64u << 20;
 constexpr size_t KeptOutputBytes = 4u << 20;
 
-void printUsage(std::ostream& out) {
+void writeUsage(std::ostream& out) {
   out << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
-      << "              [--stdin] [--report FILE] [--budget N] [--time-limit SECONDS] [--memory-top HEX]\n"
-      << "              PROGRAM [ARGUMENT...]\n"
-      << "Runs a DOS program (MZ or COM) on an emulated CPU attached to a simulated PC.\n"
-      << "  --machine NAME        the PC to simulate (default vga):";
+      << "              [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N]\n"
+      << "              [--time-limit SECONDS] [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
+      << "       dosrun --help | --version\n"
+      << "machines:";
   for (const auto& m : emulator::NamedMachines()) out << " " << m.name;
-  out << "\n"
-      << "  --tail TEXT           the command tail exactly (default: the arguments, as DOS makes it)\n"
-      << "  --keys TEXT           keys typed in order; --extended-key HEX types 00h and a scan code\n"
-      << "  --input FILE, --stdin standard input redirected from FILE or from this standard input\n"
-      << "  --report FILE         the end state as JSON\n"
-      << "  --budget N            stop after N instructions (1 to 10^12, default 50000000)\n"
-      << "  --time-limit SECONDS  stop after this much time (1 to 86400, default 120)\n"
-      << "  --memory-top HEX      the segment just past the program's memory block\n"
-      << "Exit status: the program's return code when it ended (INT 21h function 4Ch;\n"
-      << "0 after INT 20h or function 00h), otherwise:\n"
-      << "  100  usage error, or a file that cannot be read or written\n"
-      << "  101  DOS would not load the program\n"
-      << "  102  an interrupt the simulated PC has no service for\n"
-      << "  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator failing on it\n"
-      << "  104  the instruction budget ran out\n"
-      << "  105  the CPU stopped (HLT), or the program waits for a key that nobody types\n"
-      << "  106  the time limit ran out\n"
-      << "  107  dosrun itself failed\n";
+  out << "\n";
 }
 
 int usage(const std::string& message) {
-  std::cerr << "dosrun: " << message << " (dosrun --help lists the options)\n";
+  std::cerr << "dosrun: " << message << "\n";
+  writeUsage(std::cerr);
   return UsageError;
+}
+
+const char* const Options =
+    "Runs a DOS executable (MZ or COM) on an emulated CPU attached to a simulated PC.\n"
+    "  --machine NAME        the PC to simulate, one of the machines above (default vga)\n"
+    "  --tail TEXT           the command tail exactly; else one made from the ARGUMENTs\n"
+    "  --keys TEXT           type these keys on the simulated keyboard, in order\n"
+    "  --extended-key HEX    type the extended key of this scan code, in order with --keys\n"
+    "  --input FILE          the program's standard input from FILE (at most 16 MiB)\n"
+    "  --stdin               the program's standard input from this standard input\n"
+    "  --report FILE         write the end state of the machine to FILE as JSON\n"
+    "  --screenshot FILE.png draw the screen as the run left it to FILE.png\n"
+    "  --budget N            stop after N instructions, 1 to 10^12 (default 50000000)\n"
+    "  --time-limit SECONDS  stop after this many seconds, 1 to 86400 (default 120)\n"
+    "  --memory-top HEX      the segment just past the program's memory block (A000)\n"
+    "Exit status: the program's exit code when it ended through DOS (0 after\n"
+    "INT 20h or INT 21h function 00h); otherwise:\n"
+    "  100  usage error, or a file that cannot be read or written\n"
+    "  101  DOS would not load the program\n"
+    "  102  an interrupt the simulated PC has no service for\n"
+    "  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator failing on it\n"
+    "  104  the instruction budget ran out\n"
+    "  105  the CPU stopped (HLT), or the program waits for a key that nobody types\n"
+    "  106  the time limit ran out\n"
+    "  107  dosrun itself failed\n"
+    "More: man dosrun\n";
+
+// --help and --version, only as the one argument; 1 when they cannot be written.
+std::optional<int> answerUnixOption(int argc, char** argv) {
+  if (argc != 2) return std::nullopt;
+  std::string a = argv[1];
+  if (a == "--help") {
+    writeUsage(std::cout);
+    std::cout << Options;
+  } else if (a == "--version") std::cout << "dosrun " << DOSRUN_VERSION << "\n";
+  else return std::nullopt;
+  std::cout.flush();
+  if (std::cout) return 0;
+  std::cerr << "dosrun: cannot write to standard output\n";
+  return 1;
 }
 
 // A whole number of decimal digits from `least` to `most`, or nothing.
@@ -81,15 +110,21 @@ std::optional<uint64_t> wholeNumber(const std::string& text, uint64_t least, uin
   return value;
 }
 
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // Hex digits (an optional trailing h) of at most `most`, or nothing.
 std::optional<uint32_t> hexNumber(std::string text, uint32_t most) {
   if (!text.empty() && (text.back() == 'h' || text.back() == 'H')) text.pop_back();
   if (text.empty() || text.size() > 8) return std::nullopt;
   uint64_t value = 0;
   for (char c : text) {
-    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) return std::nullopt;
-    value = value * 16 + static_cast<uint64_t>(digit);
+    if (hexDigit(c) < 0) return std::nullopt;
+    value = value * 16 + static_cast<uint64_t>(hexDigit(c));
   }
   if (value > most) return std::nullopt;
   return static_cast<uint32_t>(value);
@@ -98,6 +133,16 @@ std::optional<uint32_t> hexNumber(std::string text, uint32_t most) {
 int cannot(const char* what, const std::string& path, const std::string& why) {
   std::cerr << "dosrun: cannot " << what << " " << path << ": " << why << "\n";
   return UsageError;
+}
+
+// Empty, or the reason `text` could not be written to `path`.
+std::string writeFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return std::strerror(errno);
+  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  std::string error = written ? std::string() : std::strerror(errno);
+  if (std::fclose(file) != 0 && error.empty()) error = std::strerror(errno);
+  return error;
 }
 
 int exitStatus(const emulator::Outcome& outcome) {
@@ -114,12 +159,6 @@ int exitStatus(const emulator::Outcome& outcome) {
   return 107;
 }
 
-std::string tailFromArguments(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& a : arguments) tail += " " + a;
-  return tail.substr(0, 126);
-}
-
 struct Key {
   bool extended;
   uint8_t code;
@@ -128,8 +167,9 @@ struct Key {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answered = answerUnixOption(argc, argv)) return *answered;
   std::string machineName = "vga";
-  std::optional<std::string> tail, inputFile, reportFile;
+  std::optional<std::string> tail, inputFile, reportFile, screenshotFile;
   bool fromStdin = false;
   std::vector<Key> keys;
   emulator::Options options;
@@ -142,10 +182,7 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (a == "--help") {
-      printUsage(std::cout);
-      return 0;
-    } else if (a == "--machine") {
+    if (a == "--machine") {
       auto v = value();
       if (!v) return usage("--machine needs a name");
       machineName = *v;
@@ -169,6 +206,9 @@ int main(int argc, char** argv) {
     } else if (a == "--report") {
       reportFile = value();
       if (!reportFile) return usage("--report needs a file");
+    } else if (a == "--screenshot") {
+      screenshotFile = value();
+      if (!screenshotFile) return usage("--screenshot needs a file");
     } else if (a == "--budget") {
       auto v = value();
       auto budget = v ? wholeNumber(*v, 1, LargestBudget) : std::nullopt;
@@ -202,17 +242,16 @@ int main(int argc, char** argv) {
   if (memoryTop) config->memoryTopSegment = *memoryTop;
   emulator::FileContents file = emulator::ReadWholeFile(program, emulator::MaxProgramBytes);
   if (!file.error.empty()) return cannot("read", program, file.error);
-  // Opened now, so that a report that cannot be written stops dosrun before the run.
-  std::FILE* report = nullptr;
+  // Made now, so that a report that cannot be written stops dosrun before the run.
   if (reportFile) {
-    report = std::fopen(reportFile->c_str(), "w");
-    if (!report) return cannot("write", *reportFile, std::strerror(errno));
+    std::string error = writeFile(*reportFile, "");
+    if (!error.empty()) return cannot("write", *reportFile, error);
   }
 
   sim::Machine machine(*config);
   machine.record().limitTo(RecordBytes);
   machine.standardOutput().keepAtMost(KeptOutputBytes);
-  machine.setCommandTail(tail ? *tail : tailFromArguments(arguments));
+  machine.setCommandTail(tail ? *tail : sim::CommandTailFromArguments(arguments));
   machine.standardOutput().connect([](const char* data, size_t length) {
     std::fwrite(data, 1, length, stdout);
     std::fflush(stdout);
@@ -231,17 +270,28 @@ int main(int argc, char** argv) {
     machine.standardInput().redirect(std::string(input.bytes.begin(), input.bytes.end()));
   }
 
-  emulator::IsolatedRun run =
-      emulator::RunIsolated(machine, file.bytes, options, [&](sim::Machine& m, const emulator::Outcome& o) {
-        return report ? emulator::ReportJson(m, o, machineName) : std::string();
-      });
+  // In the process that ran the program: the report and the screenshot, and
+  // the lines that say what could not be made of them.
+  auto afterRun = [&](sim::Machine& m, const emulator::Outcome& o) {
+    std::string problems;
+    if (reportFile) {
+      std::string error = writeFile(*reportFile, emulator::ReportJson(m, o, machineName));
+      if (!error.empty()) problems += "dosrun: cannot write " + *reportFile + ": " + error + "\n";
+    }
+    std::string screenshotError;
+    if (screenshotFile && !emulator::WriteScreenshot(m, *screenshotFile, screenshotError)) {
+      problems += "dosrun: no screenshot: " + screenshotError + "\n";
+    }
+    return problems;
+  };
+  emulator::IsolatedRun run = emulator::RunIsolated(machine, file.bytes, options, afterRun);
+  if (!run.taken.empty()) {
+    std::cerr << run.taken;
+    return UsageError;
+  }
   const emulator::Outcome& outcome = run.outcome;
   if (outcome.stop != emulator::Stop::Ended) {
     std::cerr << "dosrun: " << emulator::StopName(outcome.stop) << ": " << outcome.detail << "\n";
-  }
-  if (report) {
-    bool written = std::fwrite(run.taken.data(), 1, run.taken.size(), report) == run.taken.size();
-    if (std::fclose(report) != 0 || !written) return cannot("write", *reportFile, std::strerror(errno));
   }
   return exitStatus(outcome);
 }

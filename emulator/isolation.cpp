@@ -275,6 +275,7 @@ std::string failureText(const ChildEnd& end) {
 IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Options options, const AfterRun& afterRun,
                const ChildEnd& failed, Progress reached) {
   options.instructionBudget = reached.instructions > 0 ? reached.instructions - 1 : 0;
+  options.freeTranslatedCode = false;
   shared->progress = Progress{};
   options.progress = &shared->progress;
   std::string why = failureText(failed);

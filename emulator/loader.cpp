@@ -2,17 +2,19 @@
 // command tail and, at offset 2, the segment just past the memory block).
 #include <cstring>
 
-#include "emulator/mz.h"
+#include "platform/dos/mz.h"
+#include "platform/pc.h"
 #include "emulator/runner.h"
 
 namespace emulator {
 
 namespace {
 
-constexpr uint16_t PspParagraphs = 0x10;
-constexpr uint16_t InsufficientMemory = 8;
-constexpr uint16_t InvalidFormat = 11;
-constexpr uint16_t ComLoadOffset = 0x100;
+using pc::InsufficientMemory;
+using pc::InvalidFormat;
+using pc::PspParagraphs;
+// A COM program's image starts just past the PSP, in its segment.
+constexpr uint16_t ComLoadOffset = pc::PspParagraphs * 16;
 
 uint16_t wordAt(const std::vector<uint8_t>& file, size_t at) { return file[at] | (file[at + 1] << 8); }
 
@@ -85,7 +87,7 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
 
 LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file) {
   uint16_t psp = machine.programSegmentPrefix();
-  uint16_t top = machine.peekWord(sim::Machine::linear(psp, 2));
+  uint16_t top = machine.peekWord(sim::Machine::linear(psp, pc::PspMemoryTop));
   uint16_t available = top > psp ? static_cast<uint16_t>(top - psp) : 0;
   bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
   return exe ? loadExe(machine, file, psp, available) : loadCom(machine, file, psp, available);

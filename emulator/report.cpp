@@ -33,7 +33,7 @@ std::string hex(unsigned value, int digits) {
 
 }  // namespace
 
-std::string ReportJson(const sim::Machine& m, const Outcome& outcome, const std::string& machineName) {
+std::string ReportJson(const sim::Machine& machine, const Outcome& outcome, const std::string& machineName) {
   std::string j = "{\n";
   j += "  \"machine\": " + quoted(machineName) + ",\n";
   j += "  \"stop\": " + quoted(StopName(outcome.stop)) + ",\n";
@@ -42,10 +42,10 @@ std::string ReportJson(const sim::Machine& m, const Outcome& outcome, const std:
   if (outcome.stop == Stop::LoadRefused) j += "  \"loadError\": " + std::to_string(outcome.loadError) + ",\n";
   j += "  \"instructions\": " + std::to_string(outcome.instructions) + ",\n";
   // What a long run did not keep: events of the record, bytes of standard output.
-  j += "  \"cut\": {\"recordEvents\": " + std::to_string(m.record().dropped()) +
-       ", \"standardOutputBytes\": " + std::to_string(const_cast<sim::Machine&>(m).standardOutput().dropped()) + "},\n";
+  j += "  \"cut\": {\"recordEvents\": " + std::to_string(machine.record().dropped()) +
+       ", \"standardOutputBytes\": " + std::to_string(machine.standardOutput().dropped()) + "},\n";
 
-  if (auto resize = m.resizeRequest()) {
+  if (auto resize = machine.resizeRequest()) {
     j += "  \"resize\": {\"segment\": \"" + hex(resize->segment, 4) + "\", \"paragraphs\": " +
          std::to_string(resize->paragraphs) + "},\n";
   } else {
@@ -53,20 +53,19 @@ std::string ReportJson(const sim::Machine& m, const Outcome& outcome, const std:
   }
 
   // Page 0 of the adapter's text memory, as many rows and columns as the mode has.
-  const sim::Machine& machine = m;
   uint32_t page = machine.pageAddress(0);
   uint8_t rows = machine.rows(), columns = machine.columns();
   j += "  \"screen\": {\"rows\": " + std::to_string(rows) + ", \"columns\": " + std::to_string(columns) +
        ", \"segment\": \"" + hex(machine.videoSegment(), 4) + "\",\n    \"text\": [\n";
   for (int row = 0; row < rows; ++row) {
     std::string text;
-    for (int column = 0; column < columns; ++column) text += static_cast<char>(m.peek(page + 2 * (row * columns + column)));
+    for (int column = 0; column < columns; ++column) text += static_cast<char>(machine.peek(page + 2 * (row * columns + column)));
     j += "      " + quoted(text) + (row + 1 < rows ? ",\n" : "\n");
   }
   j += "    ],\n    \"attributes\": [\n";
   for (int row = 0; row < rows; ++row) {
     std::string attributes;
-    for (int column = 0; column < columns; ++column) attributes += hex(m.peek(page + 2 * (row * columns + column) + 1), 2);
+    for (int column = 0; column < columns; ++column) attributes += hex(machine.peek(page + 2 * (row * columns + column) + 1), 2);
     j += "      \"" + attributes + (row + 1 < rows ? "\",\n" : "\"\n");
   }
   j += "    ]\n  },\n";
@@ -79,20 +78,20 @@ std::string ReportJson(const sim::Machine& m, const Outcome& outcome, const std:
 
   j += "  \"comPorts\": [";
   for (int port = 0; port < 4; ++port) {
-    j += "\"" + hex(m.peekWord(sim::Machine::linear(pc::BiosDataSegment, pc::SerialPortTable + 2 * port)), 4) + "\"";
+    j += "\"" + hex(machine.peekWord(sim::Machine::linear(pc::BiosDataSegment, pc::SerialPortTable + 2 * port)), 4) + "\"";
     j += port < 3 ? ", " : "";
   }
   j += "],\n";
 
   j += "  \"bells\": [";
   bool first = true;
-  for (const sim::Event& e : m.record().events()) {
+  for (const sim::Event& e : machine.record().events()) {
     if (e.kind != sim::Event::Kind::Bell) continue;
     j += (first ? "" : ", ") + std::string("{\"tick\": ") + std::to_string(e.tick) + "}";
     first = false;
   }
   j += "],\n";
-  j += "  \"standardOutput\": " + quoted(const_cast<sim::Machine&>(m).standardOutput().bytes()) + "\n";
+  j += "  \"standardOutput\": " + quoted(machine.standardOutput().bytes()) + "\n";
   j += "}\n";
   return j;
 }

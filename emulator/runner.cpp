@@ -1,6 +1,7 @@
 // The CPU is unicorn in 16-bit mode with the machine's memory mapped in place,
-// so the program's own loads and stores need no copying; only the accesses
-// the machine must see (tick count, low memory, video memory) are hooked.
+// so the program's own loads and stores need no copying; the machine is told
+// of the accesses it must see (tick count, low memory, video memory), and
+// every write is watched for instructions unicorn cannot translate.
 #include "emulator/runner.h"
 
 #include <unicorn/unicorn.h>
@@ -17,11 +18,8 @@ namespace emulator {
 
 namespace {
 
-constexpr uint32_t TickCount = 0x46C;  // 0040:006C, four bytes
-constexpr uint32_t LowMemoryEnd = 0x500;
-constexpr uint32_t VideoMemory = 0xA0000;
-constexpr uint32_t VideoMemoryEnd = 0xC0000;
-constexpr uint32_t InterruptFlag = 0x0200;
+constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);  // four bytes
+constexpr uint32_t InterruptFlag = platform::Registers::InterruptFlag;
 constexpr uint8_t IntImmediate = 0xCD, Int3 = 0xCC, Into = 0xCE;
 constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
 constexpr uint8_t ProgramEnd = 0x20;          // INT 20h
@@ -211,7 +209,7 @@ bool endsProgram(const Session& s, uint8_t vector, uint16_t cs, uint8_t function
 }
 
 void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
-  sim::Registers r;
+  platform::Registers r;
   r.ax = static_cast<uint16_t>(s.reg(UC_X86_REG_EAX));
   r.bx = static_cast<uint16_t>(s.reg(UC_X86_REG_EBX));
   r.cx = static_cast<uint16_t>(s.reg(UC_X86_REG_ECX));
@@ -223,15 +221,12 @@ void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
   uint32_t eflags = s.reg(UC_X86_REG_EFLAGS);
   r.flags = static_cast<uint16_t>(eflags);
 
-  if (endsProgram(s, vector, cs, r.ah())) {
+  if (endsProgram(s, vector, cs, r.ah)) {
     s.endedByDos = true;
     s.halt(Stop::Ended, vector == ProgramEnd ? "ended through INT 20h" : "ended through INT 21h function 00h");
     return;
   }
-  const sim::Record& record = s.machine.record();
-  size_t unexpectedBefore = record.added(sim::Event::Kind::Unexpected);
-  s.machine.interrupt(vector, r);
-  if (record.added(sim::Event::Kind::Unexpected) != unexpectedBefore) {
+  if (!s.machine.interrupt(vector, r)) {
     char text[80];
     std::snprintf(text, sizeof text, "INT %02Xh with AX=%04Xh has no service, at %04X:%04X", vector,
                   static_cast<unsigned>(r.ax), cs, ip);
@@ -249,7 +244,7 @@ void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
   s.set(UC_X86_REG_ES, r.es);
   // Services answer in the carry and zero flags and return with them (RETF 2);
   // every other flag is as it was at the INT.
-  constexpr uint32_t Answered = sim::Registers::CarryFlag | sim::Registers::ZeroFlag;
+  constexpr uint32_t Answered = platform::Registers::CarryFlag | platform::Registers::ZeroFlag;
   s.set(UC_X86_REG_EFLAGS, (eflags & ~Answered) | (r.flags & Answered));
 
   if (s.machine.ended()) s.halt(Stop::Ended, "ended through INT 21h function 4Ch");
@@ -286,7 +281,7 @@ void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
   s.guarded([&] {
     for (int i = 0; i < size; ++i) {
       uint32_t a = static_cast<uint32_t>(address + i);
-      if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemory, VideoMemoryEnd)) {
+      if (inRange(a, 0, pc::LowMemoryEnd) || inRange(a, pc::VideoMemoryStart, pc::VideoMemoryEnd)) {
         s.machine.afterWrite(a, static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
       }
     }
@@ -307,9 +302,10 @@ bool atUntranslatable(Session& s) {
     s.halt(Stop::CpuFault, what + u->name + " at " + position(cs, offsetIn(cs, pc)));
     return false;
   }
+  // The code translated up to the exit goes, so that it is translated again.
   s.untranslatable.forget(pc);
   s.setExits();
-  uc_ctl_flush_tlb(s.uc);
+  uc_ctl_remove_cache(s.uc, 0, sim::Machine::MemorySize);
   return true;
 }
 
@@ -418,6 +414,12 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
     s.detail = "the CPU stopped without INT 21h function 4Ch";
   }
   uint16_t cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
+  // Unicorn 2.0.1's uc_close does not free the bitmaps it keeps of code pages
+  // the program wrote to many times (a program polling for a key does, and
+  // code that rewrites itself); dropping the translated code of every page
+  // first frees them. (A flush of all translated code would too, but it
+  // costs about 1 GiB of resident memory on the way.)
+  if (options.freeTranslatedCode) uc_ctl_remove_cache(s.uc, 0, sim::Machine::MemorySize);
   uc_close(s.uc);
 
   outcome.stop = *s.stop;

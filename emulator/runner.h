@@ -56,6 +56,11 @@ struct Options {
   uint64_t instructionBudget = 50'000'000;
   std::chrono::milliseconds timeLimit{0};  // of wall-clock time; 0 = none
   Progress* progress = nullptr;
+  // Drop the translated code before closing unicorn, which frees what
+  // uc_close would leak. Unicorn may crash on that as it crashes when its
+  // buffer for translated code fills, so a run repeated to just before such
+  // a crash leaves it.
+  bool freeTranslatedCode = true;
 };
 
 struct Outcome {

@@ -34,9 +34,17 @@ struct Registers {
 
   static constexpr uint16_t CarryFlag = 0x0001;
   static constexpr uint16_t ZeroFlag = 0x0040;
+  static constexpr uint16_t InterruptFlag = 0x0200;
 
   bool carry() const { return (flags & CarryFlag) != 0; }
   bool zero() const { return (flags & ZeroFlag) != 0; }
+  // What a service does to answer in a flag.
+  void setFlag(uint16_t flag, bool on) { flags = static_cast<uint16_t>(on ? flags | flag : flags & ~flag); }
+
+  bool operator==(const Registers& other) const {
+    return ax == other.ax && bx == other.bx && cx == other.cx && dx == other.dx && si == other.si &&
+           di == other.di && ds == other.ds && es == other.es && flags == other.flags;
+  }
 };
 
 struct FarAddress {
@@ -44,7 +52,8 @@ struct FarAddress {
   uint16_t offset;
 };
 
-// INT vector with the registers of `in`; `out` receives what the service returned.
+// INT vector with the registers of `in`; `out` receives what the service
+// returned. Both may name the same registers.
 void callInterrupt(uint8_t vector, const Registers& in, Registers& out);
 
 }  // namespace platform
@@ -59,6 +68,11 @@ namespace platform {
 uint8_t readByte(uint16_t segment, uint16_t offset);
 void writeByte(uint16_t segment, uint16_t offset, uint8_t value);
 void writeWord(uint16_t segment, uint16_t offset, uint16_t value);
+// `count` copies of `value` from `segment`:`offset` up: the word writes of a
+// loop, which the DOS build makes as one string store.
+inline void fillWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+  for (; count != 0; --count, offset += 2) writeWord(segment, offset, value);
+}
 
 uint8_t readPort(uint16_t port);
 

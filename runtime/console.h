@@ -9,8 +9,9 @@
 
 // Writes `text` and then a carriage return and line feed to standard output, in two writes.
 void PrintLine(const String& text);
-// PrintLine for each of `count` NUL-terminated texts, in order.
-void PrintLines(const char* const* lines, uint16_t count);
+// PrintLine for each line of `lines`, in order: each line ends in a line
+// feed, which is not printed, or, the last, in the NUL that ends the text.
+void PrintLines(const char* lines);
 // Blanks the displayed page in light grey on black and homes the cursor of page 0.
 void ClearScreen();
 // Puts the cursor of the displayed page at `row`, `column` (1-based).

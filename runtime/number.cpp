@@ -3,174 +3,201 @@
 // Number text is turned into a double the way an x87 coprocessor would do it:
 // the digit value is loaded exactly, multiplied by one power-of-ten constant
 // after another with every product rounded to a 64-bit significand, and only
-// the final value is rounded to double. Everything here is integer arithmetic,
-// and none of it needs a 64-bit division, so the real-mode build pulls in no
-// helper routines.
+// the final value is rounded to double. The arithmetic works on 64-bit
+// numbers as four 16-bit pieces, least significant first: every step is a
+// 16-bit operation, which real mode does in single instructions, and none
+// needs a helper routine.
 
 namespace {
 
-constexpr uint64_t SignBit = 0x8000000000000000u;
-constexpr uint64_t FractionMask = 0x000FFFFFFFFFFFFFu;
-constexpr uint64_t HiddenBit = 0x0010000000000000u;
-constexpr uint64_t PositiveInfinity = 0x7FF0000000000000u;
-constexpr int ExponentBias = 1023;
-constexpr int MaximumBiasedExponent = 2047;
+constexpr uint16_t Pieces = 4;
+constexpr uint16_t SignBit = 0x8000;     // of the top piece
+constexpr uint16_t ExponentField = 0x7FF0;
+constexpr uint16_t FractionOfTop = 0x000F;
+constexpr uint16_t HiddenBitOfTop = 0x0010;
+constexpr int16_t ExponentBias = 1023;
+constexpr int16_t MaximumBiasedExponent = 2047;
 
 // Digits beyond this many are not taken into the digit value, which keeps it
 // below 10^18 and so exact in 64 bits.
-constexpr int DigitsTaken = 18;
+constexpr uint16_t DigitsTaken = 18;
 // Exponent digits are read only while the exponent is below this, so its value
-// stays well inside 16 bits.
-constexpr int32_t ExponentReadLimit = 3276;
-constexpr int32_t LargestDecimalExponent = 308;
+// stays inside 16 bits.
+constexpr int16_t ExponentReadLimit = 3276;
+constexpr int16_t LargestDecimalExponent = 308;
 
-// The doubles nearest to 10^(2^k) and to 10^-(2^k), for k = 0 to 8.
-constexpr uint64_t PowersOfTen[9] = {
-    0x4024000000000000u,  // 1e1
-    0x4059000000000000u,  // 1e2
-    0x40C3880000000000u,  // 1e4
-    0x4197D78400000000u,  // 1e8
-    0x4341C37937E08000u,  // 1e16
-    0x4693B8B5B5056E17u,  // 1e32
-    0x4D384F03E93FF9F5u,  // 1e64
-    0x5A827748F9301D32u,  // 1e128
-    0x75154FDD7F73BF3Cu,  // 1e256
+// The doubles nearest to 10^(2^k) and to 10^-(2^k), for k = 0 to 8, as pieces.
+constexpr uint16_t PowersOfTen[9][Pieces] = {
+    {0x0000, 0x0000, 0x0000, 0x4024},  // 1e1
+    {0x0000, 0x0000, 0x0000, 0x4059},  // 1e2
+    {0x0000, 0x0000, 0x8800, 0x40C3},  // 1e4
+    {0x0000, 0x0000, 0xD784, 0x4197},  // 1e8
+    {0x8000, 0x37E0, 0xC379, 0x4341},  // 1e16
+    {0x6E17, 0xB505, 0xB8B5, 0x4693},  // 1e32
+    {0xF9F5, 0xE93F, 0x4F03, 0x4D38},  // 1e64
+    {0x1D32, 0xF930, 0x7748, 0x5A82},  // 1e128
+    {0xBF3C, 0x7F73, 0x4FDD, 0x7515},  // 1e256
 };
-constexpr uint64_t ReciprocalPowersOfTen[9] = {
-    0x3FB999999999999Au,  // 1e-1
-    0x3F847AE147AE147Bu,  // 1e-2
-    0x3F1A36E2EB1C432Du,  // 1e-4
-    0x3E45798EE2308C3Au,  // 1e-8
-    0x3C9CD2B297D889BCu,  // 1e-16
-    0x3949F623D5A8A733u,  // 1e-32
-    0x32A50FFD44F4A73Du,  // 1e-64
-    0x255BBA08CF8C979Du,  // 1e-128
-    0x0AC8062864AC6F43u,  // 1e-256
+constexpr uint16_t ReciprocalPowersOfTen[9][Pieces] = {
+    {0x999A, 0x9999, 0x9999, 0x3FB9},  // 1e-1
+    {0x147B, 0x47AE, 0x7AE1, 0x3F84},  // 1e-2
+    {0x432D, 0xEB1C, 0x36E2, 0x3F1A},  // 1e-4
+    {0x8C3A, 0xE230, 0x798E, 0x3E45},  // 1e-8
+    {0x89BC, 0x97D8, 0xD2B2, 0x3C9C},  // 1e-16
+    {0xA733, 0xD5A8, 0xF623, 0x3949},  // 1e-32
+    {0xA73D, 0x44F4, 0x0FFD, 0x32A5},  // 1e-64
+    {0x979D, 0xCF8C, 0xBA08, 0x255B},  // 1e-128
+    {0x6F43, 0x64AC, 0x0628, 0x0AC8},  // 1e-256
 };
 
 // A positive value significand × 2^exponent in the manner of the x87 extended
 // format: the significand has its top bit set. Its exponent range is far wider
 // than any product of the parse can need, so it never overflows or underflows.
 struct Extended {
-  uint64_t significand;
-  int32_t exponent;
+  uint16_t significand[Pieces];
+  int16_t exponent;
 };
 
-struct Product128 {
-  uint64_t high;
-  uint64_t low;
-};
-
-Product128 Multiply64(uint64_t a, uint64_t b) {
-  const uint64_t aLow = static_cast<uint32_t>(a);
-  const uint64_t aHigh = a >> 32;
-  const uint64_t bLow = static_cast<uint32_t>(b);
-  const uint64_t bHigh = b >> 32;
-
-  const uint64_t lowLow = aLow * bLow;
-  const uint64_t lowHigh = aLow * bHigh;
-  const uint64_t highLow = aHigh * bLow;
-  const uint64_t highHigh = aHigh * bHigh;
-
-  // The middle column cannot overflow: each term is below 2^32.
-  const uint64_t middle = (lowLow >> 32) + static_cast<uint32_t>(lowHigh) + static_cast<uint32_t>(highLow);
-  Product128 product;
-  product.low = (middle << 32) | static_cast<uint32_t>(lowLow);
-  product.high = highHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32);
-  return product;
+// Shifts `count` pieces left by one bit; returns the bit shifted out at the top.
+uint16_t ShiftLeft(uint16_t* pieces, uint16_t count) {
+  uint16_t carry = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    uint16_t out = pieces[i] >> 15;
+    pieces[i] = static_cast<uint16_t>(pieces[i] << 1 | carry);
+    carry = out;
+  }
+  return carry;
 }
 
-Extended Normalise(uint64_t value) {
-  Extended x{value, 0};
-  while ((x.significand & SignBit) == 0) {
-    x.significand <<= 1;
+// Shifts `count` pieces right by one bit; returns the bit shifted out at the bottom.
+bool ShiftRight(uint16_t* pieces, uint16_t count) {
+  uint16_t carry = 0;
+  while (count-- > 0) {
+    uint16_t out = pieces[count] & 1;
+    pieces[count] = static_cast<uint16_t>(pieces[count] >> 1 | carry << 15);
+    carry = out;
+  }
+  return carry != 0;
+}
+
+// Adds one; true when it carries out of the top piece.
+bool Increment(uint16_t* pieces, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (++pieces[i] != 0) return false;
+  }
+  return true;
+}
+
+// Rounding to nearest with ties to even of the kept pieces, given the first
+// bit dropped and whether any later dropped bit was set. True when it carries
+// out of the top piece.
+bool RoundKept(uint16_t* kept, uint16_t count, bool half, bool sticky) {
+  if (half && (sticky || (kept[0] & 1) != 0)) return Increment(kept, count);
+  return false;
+}
+
+// Shifts right by `shift` bits, rounding to nearest with ties to even.
+void ShiftRightRounded(uint16_t* pieces, int16_t shift) {
+  bool half = false;
+  bool sticky = false;
+  for (; shift > 0; --shift) {
+    sticky |= half;
+    half = ShiftRight(pieces, Pieces);
+  }
+  RoundKept(pieces, Pieces, half, sticky);
+}
+
+void Normalise(Extended& x) {
+  while ((x.significand[Pieces - 1] & SignBit) == 0) {
+    ShiftLeft(x.significand, Pieces);
     --x.exponent;
   }
-  return x;
 }
 
 // x × the double `constant` (a positive normal number), rounded to a 64-bit
 // significand, to nearest with ties to even.
-Extended MultiplyRounded(Extended x, uint64_t constant) {
-  const int32_t biased = static_cast<int32_t>(constant >> 52);
-  const uint64_t constantSignificand = ((constant & FractionMask) | HiddenBit) << 11;
-  const int32_t constantExponent = biased - ExponentBias - 63;
+void MultiplyRounded(Extended& x, const uint16_t* constant) {
+  Extended c;
+  __builtin_memcpy(c.significand, constant, sizeof c.significand);
+  c.significand[Pieces - 1] = (constant[Pieces - 1] & FractionOfTop) | HiddenBitOfTop;
+  c.exponent = static_cast<int16_t>((constant[Pieces - 1] >> 4) - ExponentBias - 52);
+  Normalise(c);
 
-  Product128 p = Multiply64(x.significand, constantSignificand);
+  uint16_t product[2 * Pieces] = {};
+  for (uint16_t j = 0; j < Pieces; ++j) {
+    // Each step is below 2^32: a 16 × 16-bit product plus two 16-bit terms.
+    uint32_t carry = 0;
+    for (uint16_t i = 0; i < Pieces; ++i) {
+      carry += static_cast<uint32_t>(x.significand[i]) * c.significand[j] + product[i + j];
+      product[i + j] = static_cast<uint16_t>(carry);
+      carry >>= 16;
+    }
+    product[j + Pieces] = static_cast<uint16_t>(carry);
+  }
+
   // Both factors lie in [2^63, 2^64), so the product has its top bit at 126
-  // or 127; bring it to 127.
-  int32_t exponent = x.exponent + constantExponent + 64;
-  if ((p.high & SignBit) == 0) {
-    p.high = (p.high << 1) | (p.low >> 63);
-    p.low <<= 1;
-    --exponent;
+  // or 127; bring it to 127. The top four pieces are then the significand.
+  x.exponent = static_cast<int16_t>(x.exponent + c.exponent + 64);
+  if ((product[2 * Pieces - 1] & SignBit) == 0) {
+    ShiftLeft(product, 2 * Pieces);
+    --x.exponent;
   }
-
-  uint64_t significand = p.high;
-  const bool roundUp = p.low > SignBit || (p.low == SignBit && (significand & 1) != 0);
-  if (roundUp) {
-    ++significand;
-    if (significand == 0) {  // carried out of the top bit
-      significand = SignBit;
-      ++exponent;
-    }
+  uint16_t* high = product + Pieces;
+  const bool half = (product[Pieces - 1] & SignBit) != 0;
+  const bool sticky = (static_cast<uint16_t>(product[Pieces - 1] << 1) | product[2] | product[1] | product[0]) != 0;
+  if (RoundKept(high, Pieces, half, sticky)) {  // carried out of the top bit
+    high[Pieces - 1] = SignBit;
+    ++x.exponent;
   }
-  return Extended{significand, exponent};
+  __builtin_memcpy(x.significand, high, sizeof x.significand);
 }
 
-// x rounded to double with gradual underflow, as its bit pattern without sign.
-uint64_t RoundToDouble(Extended x) {
+// x rounded to double with gradual underflow, as the pieces of its bit
+// pattern without sign.
+void RoundToDouble(Extended& x) {
   // The value is significand/2^63 × 2^(exponent + 63).
-  const int32_t biased = x.exponent + 63 + ExponentBias;
-  int32_t shift = 11;
-  if (biased < 1) shift = 12 - biased;  // subnormal: fewer significand bits left
-  if (shift > 64) return 0;             // below half the smallest subnormal
-
-  uint64_t kept;
-  uint64_t rest;
-  uint64_t half;
-  if (shift == 64) {
-    kept = 0;
-    rest = x.significand;
-    half = SignBit;
-  } else {
-    kept = x.significand >> shift;
-    rest = x.significand & ((uint64_t{1} << shift) - 1);
-    half = uint64_t{1} << (shift - 1);
+  int16_t biased = static_cast<int16_t>(x.exponent + 63 + ExponentBias);
+  uint16_t* kept = x.significand;
+  if (biased >= MaximumBiasedExponent) {
+    kept[0] = kept[1] = kept[2] = 0;
+    kept[3] = ExponentField;
+    return;
   }
-  if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
-
-  if (biased < 1) {
-    // A subnormal that rounded up to 2^52 is the smallest normal number, and
-    // its pattern is that same integer.
-    return kept;
+  int16_t shift = 11;
+  if (biased < 1) {  // subnormal: fewer significand bits left
+    shift = static_cast<int16_t>(12 - biased);
+    biased = 1;
   }
-  int32_t resultExponent = biased;
-  if (kept == (HiddenBit << 1)) {
-    kept >>= 1;
-    ++resultExponent;
-  }
-  if (resultExponent >= MaximumBiasedExponent) return PositiveInfinity;
-  return (static_cast<uint64_t>(resultExponent) << 52) | (kept & FractionMask);
+  ShiftRightRounded(kept, shift);
+  // The kept bits hold the hidden bit of a normal number, which adds one to
+  // the exponent field; a rounding up to the next power of two carries into
+  // it, and a subnormal that rounded up to 2^52 becomes the smallest normal.
+  kept[Pieces - 1] = static_cast<uint16_t>(kept[Pieces - 1] + ((biased - 1) << 4));
 }
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') <= 9; }
 bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool IsExponentLetter(uint8_t c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
+bool IsSign(uint8_t c) { return c == '+' || c == '-'; }
 
-uint64_t ScaledMagnitude(uint64_t digitValue, int32_t decimalExponent) {
-  if (digitValue == 0) return 0;
-  Extended x = Normalise(digitValue);
+// The digit value × 10^decimalExponent, as the pieces of a double's bit pattern.
+void ScaledMagnitude(Extended& x, int16_t decimalExponent) {
+  if ((x.significand[0] | x.significand[1] | x.significand[2] | x.significand[3]) == 0) return;
+  x.exponent = 0;
+  Normalise(x);
   const bool reciprocal = decimalExponent < 0;
-  int32_t remaining = reciprocal ? -decimalExponent : decimalExponent;
-  for (int k = 8; k >= 0; --k) {
-    const int32_t step = int32_t{1} << k;
-    if (remaining >= step) {
-      x = MultiplyRounded(x, reciprocal ? ReciprocalPowersOfTen[k] : PowersOfTen[k]);
-      remaining -= step;
-    }
+  const int16_t remaining = reciprocal ? static_cast<int16_t>(-decimalExponent) : decimalExponent;
+  const uint16_t(*constants)[Pieces] = reciprocal ? ReciprocalPowersOfTen : PowersOfTen;
+  for (int16_t k = 8; k >= 0; --k) {
+    if ((remaining >> k) & 1) MultiplyRounded(x, constants[k]);
   }
-  return RoundToDouble(x);
+  RoundToDouble(x);
+}
+
+Real RealOf(const uint16_t* pieces) {
+  Real x;
+  __builtin_memcpy(&x.bits, pieces, sizeof x.bits);
+  return x;
 }
 
 }  // namespace
@@ -180,27 +207,34 @@ Real ParseNumber(const String& s) {
   const uint8_t* text = s.bytes();
   uint16_t i = 0;
   while (i < length && IsLeadingBlank(text[i])) ++i;
-  if (i == length) return Real{0};
 
   bool negative = false;
-  if (text[i] == '+' || text[i] == '-') {
+  if (i < length && IsSign(text[i])) {
     negative = text[i] == '-';
     ++i;
   }
 
-  uint64_t digitValue = 0;
-  int digitsTaken = 0;
-  int32_t decimalExponent = 0;
+  Extended x = {};
+  uint16_t digitsTaken = 0;
+  // Digits after the point lower it at most 18 times, digits beyond the 18th
+  // before it raise it by one each: it stays far inside 16 bits.
+  int16_t digitExponent = 0;
   bool afterPoint = false;
   for (; i < length; ++i) {
     const uint8_t c = text[i];
     if (IsDigit(c)) {
       if (digitsTaken < DigitsTaken) {
-        digitValue = digitValue * 10 + (c - '0');
+        // pieces × 10 + digit; the value stays below 10^18, so nothing overflows.
+        uint32_t carry = static_cast<uint8_t>(c - '0');
+        for (uint16_t p = 0; p < Pieces; ++p) {
+          carry += static_cast<uint32_t>(x.significand[p]) * 10;
+          x.significand[p] = static_cast<uint16_t>(carry);
+          carry >>= 16;
+        }
         ++digitsTaken;
-        if (afterPoint) --decimalExponent;
+        if (afterPoint) --digitExponent;
       } else if (!afterPoint) {
-        ++decimalExponent;
+        ++digitExponent;
       }
     } else if (c == '.' && !afterPoint) {
       afterPoint = true;
@@ -209,48 +243,47 @@ Real ParseNumber(const String& s) {
     }
   }
 
+  int16_t exponent = 0;
+  bool exponentNegative = false;
   if (i < length && IsExponentLetter(text[i])) {
     ++i;
-    bool exponentNegative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-')) {
+    if (i < length && IsSign(text[i])) {
       exponentNegative = text[i] == '-';
       ++i;
     }
-    int32_t exponent = 0;
     while (i < length && IsDigit(text[i]) && exponent < ExponentReadLimit) {
-      exponent = exponent * 10 + (text[i] - '0');
+      exponent = static_cast<int16_t>(exponent * 10 + (text[i] - '0'));
       ++i;
     }
-    decimalExponent += exponentNegative ? -exponent : exponent;
   }
 
-  if (decimalExponent < -LargestDecimalExponent || decimalExponent > LargestDecimalExponent) {
-    decimalExponent = 0;
-  }
-  const uint64_t magnitude = ScaledMagnitude(digitValue, decimalExponent);
-  return Real{negative ? (magnitude | SignBit) : magnitude};
+  // Out of range either way, the sum may leave 16 bits: it is formed in 32.
+  int32_t total = digitExponent + static_cast<int32_t>(exponentNegative ? -exponent : exponent);
+  if (total < -LargestDecimalExponent || total > LargestDecimalExponent) total = 0;
+  ScaledMagnitude(x, static_cast<int16_t>(total));
+  if (negative) x.significand[Pieces - 1] |= SignBit;
+  return RealOf(x.significand);
 }
 
 int32_t RoundToLong(Real x) {
   constexpr int32_t OutOfRange = static_cast<int32_t>(0x80000000u);
-  const bool negative = (x.bits & SignBit) != 0;
-  const int32_t biased = static_cast<int32_t>((x.bits >> 52) & 0x7FF);
+  uint16_t pieces[Pieces];
+  __builtin_memcpy(pieces, &x.bits, sizeof pieces);
+  const uint16_t top = pieces[Pieces - 1];
+  const int16_t biased = static_cast<int16_t>((top & ExponentField) >> 4);
   if (biased == MaximumBiasedExponent) return OutOfRange;  // infinity or not a number
-  const int32_t exponent = biased - ExponentBias;
-  if (exponent < -1) return 0;         // below one half, zeros and subnormals included
+  const int16_t exponent = static_cast<int16_t>(biased - ExponentBias);
+  if (exponent < -1) return 0;            // below one half, zeros and subnormals included
   if (exponent >= 31) return OutOfRange;  // at least 2^31 in magnitude
 
-  // The value is significand × 2^(exponent - 52), with shift between 22 and 53.
-  const uint64_t significand = (x.bits & FractionMask) | HiddenBit;
-  const int32_t shift = 52 - exponent;
-  uint64_t whole = significand >> shift;
-  const uint64_t rest = significand & ((uint64_t{1} << shift) - 1);
-  const uint64_t half = uint64_t{1} << (shift - 1);
-  if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
-
-  if (negative) {
-    // whole is at most 2^31 here, and -2^31 is in range.
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(whole));
+  // The value is significand × 2^(exponent - 52), with a shift between 22 and 53.
+  pieces[Pieces - 1] = (top & FractionOfTop) | HiddenBitOfTop;
+  ShiftRightRounded(pieces, static_cast<int16_t>(52 - exponent));
+  // At most 2^31 is left, in the two low pieces.
+  const uint32_t whole = pieces[0] | static_cast<uint32_t>(pieces[1]) << 16;
+  if ((top & SignBit) != 0) {
+    // -2^31 is in range.
+    return static_cast<int32_t>(0u - whole);
   }
   if (whole > 0x7FFFFFFFu) return OutOfRange;
   return static_cast<int32_t>(whole);

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/pc.h"
+#include "runtime/service.h"
 
 namespace {
 
@@ -20,11 +21,8 @@ void StartProgram(void (*mainFlow)()) {
   process.programSegmentPrefix = platform::programSegmentPrefix();
 
   // Keep only the code, the data, the string space and the stack; a refusal is ignored.
-  platform::Registers in, out;
-  in.ah = pc::ResizeMemoryBlock;
-  in.es = process.programSegmentPrefix;
-  in.bx = platform::residentParagraphs();
-  platform::callInterrupt(pc::DosService, in, out);
+  PrepareCall(pc::ResizeMemoryBlock << 8, platform::residentParagraphs()).es = process.programSegmentPrefix;
+  CallDos();
 
   // Reals are held as their bit patterns and computed with integers, so there
   // is no arithmetic to make ready and nothing for the end to undo.
@@ -33,10 +31,7 @@ void StartProgram(void (*mainFlow)()) {
 }
 
 void EndProgram() {
-  platform::Registers in, out;
-  in.ah = pc::EndProcess;
-  in.al = ExitCode;
-  platform::callInterrupt(pc::DosService, in, out);
+  DosCall(static_cast<uint16_t>(pc::EndProcess << 8 | ExitCode));
   for (;;) {
   }
 }

@@ -22,7 +22,8 @@ struct StringSpaceAccess {
     uint32_t position = 0;
     for (String* s = space.first; s != nullptr; s = s->next_) {
       if (s->offset_ != position) {
-        __builtin_memmove(spaceBytes + position, spaceBytes + s->offset_, s->length_);
+        // Bytes only ever move down, so a forward copy is safe.
+        for (uint16_t i = 0; i < s->length_; ++i) spaceBytes[position + i] = spaceBytes[s->offset_ + i];
         s->offset_ = static_cast<uint16_t>(position);
       }
       position += s->length_;

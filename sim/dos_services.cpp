@@ -1,4 +1,5 @@
-// The MS-DOS (INT 21h) services the programs use.
+#include "sim/dos_services.h"
+
 #include <string>
 
 #include "platform/pc.h"
@@ -6,76 +7,100 @@
 
 namespace sim {
 
-namespace {
-constexpr uint16_t InvalidHandle = 6;
-constexpr uint16_t InsufficientMemory = 8;
-}  // namespace
-
-void Machine::setCommandTail(const std::string& tail) {
-  size_t length = tail.size() < 126 ? tail.size() : 126;
-  uint32_t psp = linear(config_.programSegmentPrefix, 0);
-  memory_[psp + 0x80] = static_cast<uint8_t>(length);
-  for (size_t i = 0; i < length; ++i) memory_[psp + 0x81 + i] = static_cast<uint8_t>(tail[i]);
-  memory_[psp + 0x81 + length] = pc::CarriageReturn;
+std::string CommandTailFromArguments(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) tail += " " + argument;
+  if (tail.size() > pc::CommandTailMaximum) tail.resize(pc::CommandTailMaximum);
+  return tail;
 }
 
-void Machine::writeStandardOutput(Registers& r) {
-  std::string bytes;
-  uint32_t start = linear(r.ds, r.dx);
-  for (uint16_t i = 0; i < r.cx; ++i) bytes.push_back(static_cast<char>(memory_[start + i]));
-  Event event(Event::Kind::StandardOutput);
-  event.bytes = bytes;
-  record_.add(std::move(event));
+void DosServices::setCommandTail(const std::string& tail) {
+  size_t length = tail.size() < pc::CommandTailMaximum ? tail.size() : pc::CommandTailMaximum;
+  uint32_t psp = pc::Linear(machine_.programSegmentPrefix(), 0);
+  machine_.poke(psp + pc::CommandTailLength, static_cast<uint8_t>(length));
+  for (size_t i = 0; i < length; ++i) machine_.poke(psp + pc::CommandTail + i, static_cast<uint8_t>(tail[i]));
+  machine_.poke(psp + pc::CommandTail + length, pc::CarriageReturn);
+}
+
+// BX handle, CX bytes at DS:DX; AX bytes written, or with carry set an error.
+void DosServices::writeHandle(platform::Registers& r) {
+  std::string bytes(reinterpret_cast<const char*>(machine_.memory() + pc::Linear(r.ds, r.dx)), r.cx);
+  Record& record = machine_.record();
+  if (record.enabled()) {
+    Event event(Event::Kind::StandardOutput);
+    event.bytes = bytes;
+    record.add(std::move(event));
+  }
 
   if (r.bx != pc::StandardOutputHandle || output_.closed()) {
-    r.setFlag(Registers::CarryFlag, true);
-    r.ax = InvalidHandle;
+    r.setFlag(platform::Registers::CarryFlag, true);
+    r.ax = pc::InvalidHandle;
     return;
   }
   size_t written = output_.accept(bytes.data(), bytes.size());
   if (output_.target() == StandardOutput::Target::Console) {
-    for (size_t i = 0; i < written; ++i) teletype(static_cast<uint8_t>(bytes[i]), displayedPage());
+    VideoBios& video = machine_.videoBios();
+    for (size_t i = 0; i < written; ++i) video.teletype(static_cast<uint8_t>(bytes[i]), video.displayedPage());
   }
-  r.setFlag(Registers::CarryFlag, false);
+  r.setFlag(platform::Registers::CarryFlag, false);
   r.ax = static_cast<uint16_t>(written);
 }
 
-void Machine::directConsoleInput(Registers& r) {
-  if (observer_) observer_->beforeKeyPoll(*this);
+// AL the key, zero flag clear; or the zero flag set when none is waiting.
+void DosServices::directConsoleInput(platform::Registers& r) {
+  if (Observer* observer = machine_.observer()) observer->beforeKeyPoll(machine_);
   std::optional<uint8_t> key = input_.poll();
-  r.setFlag(Registers::ZeroFlag, !key.has_value());
-  r.setAl(key.value_or(0));
+  r.setFlag(platform::Registers::ZeroFlag, !key.has_value());
+  r.al = key.value_or(0);
 }
 
-bool Machine::dosService(Registers& r) {
-  switch (r.ah()) {
+// ES block, BX paragraphs; with carry set, AX the error and BX the most there is.
+void DosServices::resizeMemoryBlock(platform::Registers& r) {
+  resize_ = ResizeRequest{r.es, r.bx};
+  const MachineConfig& config = machine_.config();
+  uint16_t available = config.memoryTopSegment - r.es;
+  bool fits = r.es == config.programSegmentPrefix && r.bx <= available;
+  if (refuseResize_ || !fits) {
+    r.setFlag(platform::Registers::CarryFlag, true);
+    r.ax = pc::InsufficientMemory;
+    r.bx = available;
+  } else {
+    r.setFlag(platform::Registers::CarryFlag, false);
+  }
+}
+
+// AL the return code.
+void DosServices::endProcess(platform::Registers& r) {
+  exitCode_ = r.al;
+  if (Observer* observer = machine_.observer()) observer->atEnd(machine_);
+}
+
+bool DosServices::service(platform::Registers& r) {
+  switch (r.ah) {
     case pc::DirectConsoleIo:
-      if (r.dl() != pc::DirectConsoleInput) return false;
+      if (r.dl != pc::DirectConsoleInput) return false;  // output of DL is not used
       directConsoleInput(r);
       return true;
     case pc::WriteHandle:
-      writeStandardOutput(r);
+      writeHandle(r);
       return true;
-    case pc::ResizeMemoryBlock: {
-      resize_ = ResizeRequest{r.es, r.bx};
-      uint16_t available = config_.memoryTopSegment - r.es;
-      bool fits = r.es == config_.programSegmentPrefix && r.bx <= available;
-      if (refuseResize_ || !fits) {
-        r.setFlag(Registers::CarryFlag, true);
-        r.ax = InsufficientMemory;
-        r.bx = available;
-      } else {
-        r.setFlag(Registers::CarryFlag, false);
-      }
+    case pc::ResizeMemoryBlock:
+      resizeMemoryBlock(r);
       return true;
-    }
     case pc::EndProcess:
-      exitCode_ = r.al();
-      if (observer_) observer_->atEnd(*this);
+      endProcess(r);
       return true;
     default:
       return false;
   }
+}
+
+void DosServices::restart(const DosServices& image) {
+  exitCode_ = image.exitCode_;
+  resize_ = image.resize_;
+  refuseResize_ = image.refuseResize_;
+  output_ = image.output_;
+  input_ = image.input_;
 }
 
 }  // namespace sim

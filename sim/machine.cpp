@@ -2,21 +2,18 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <new>
 
-#include "platform/pc.h"
 #include "sim/machines.h"
 
 namespace sim {
 
 namespace {
 
-constexpr uint32_t bda(uint16_t offset) { return Machine::linear(pc::BiosDataSegment, offset); }
+constexpr uint32_t bda(uint16_t offset) { return pc::Linear(pc::BiosDataSegment, offset); }
 
-constexpr uint32_t VideoMemoryStart = 0xA0000;
-constexpr uint32_t VideoMemoryEnd = 0xC0000;
-// The interrupt table and the BIOS data area.
-constexpr uint32_t LowMemoryEnd = 0x500;
+constexpr uint32_t TickCount = bda(pc::TimerTicks);
 
 // Zeroed, page-aligned memory (a CPU emulator maps it directly), whose pages
 // the host only provides when they are first touched.
@@ -30,17 +27,10 @@ uint8_t* allocateMemory() {
 
 Machine::Machine() : Machine(machines::VgaAnalogColour()) {}
 
-Machine::Machine(const MachineConfig& config)
-    : config_(config), memory_(allocateMemory()) {
+Machine::Machine(const MachineConfig& config) : config_(config), memory_(allocateMemory()) {
   seedBiosDataArea();
-  setVideoMode(config_.video.mode);
-  // The program segment prefix: INT 20h at its start, the top of memory at 02h
-  // and an empty command tail.
-  uint32_t psp = linear(config_.programSegmentPrefix, 0);
-  memory_[psp] = 0xCD;
-  memory_[psp + 1] = 0x20;
-  pokeWord(psp + 2, config_.memoryTopSegment);
-  setCommandTail("");
+  video_.setMode(config_.video.mode);
+  seedProgramSegmentPrefix();
 }
 
 Machine::~Machine() { munmap(memory_, MemorySize); }
@@ -63,6 +53,24 @@ void Machine::pokeDword(uint32_t address, uint32_t value) {
   pokeWord(address + 2, value >> 16);
 }
 
+void Machine::restartFrom(const Machine& image) {
+  const MemoryRange all{0, MemorySize};
+  restartFrom(image, std::span<const MemoryRange>(&all, 1));
+}
+
+void Machine::restartFrom(const Machine& image, std::span<const MemoryRange> changed) {
+  config_ = image.config_;
+  for (const MemoryRange& range : changed) {
+    std::memcpy(memory_ + range.from, image.memory_ + range.from, range.to - range.from);
+  }
+  interruptsEnabled_ = image.interruptsEnabled_;
+  record_ = image.record_;
+  timer_.restart(image.timer_);
+  dos_.restart(image.dos_);
+}
+
+// --- What the power-on self test and DOS leave behind ----------------------
+
 void Machine::seedBiosDataArea() {
   for (int port = 0; port < 4; ++port) {
     pokeWord(bda(pc::SerialPortTable + 2 * port), config_.serialPorts[port]);
@@ -82,22 +90,31 @@ void Machine::seedBiosDataArea() {
   }
 }
 
+// INT 20h at its start, the top of memory at 02h and an empty command tail.
+void Machine::seedProgramSegmentPrefix() {
+  uint32_t psp = linear(config_.programSegmentPrefix, 0);
+  memory_[psp + pc::PspEndCall] = 0xCD;
+  memory_[psp + pc::PspEndCall + 1] = 0x20;
+  pokeWord(psp + pc::PspMemoryTop, config_.memoryTopSegment);
+  dos_.setCommandTail("");
+}
+
 // --- Memory as the program sees it ------------------------------------------
 
 bool Machine::isVideoAddress(uint32_t address) const {
-  return address >= VideoMemoryStart && address < VideoMemoryEnd;
+  return address >= pc::VideoMemoryStart && address < pc::VideoMemoryEnd;
 }
 
 void Machine::beforeRead(uint32_t address) {
-  uint32_t ticks = bda(pc::TimerTicks);
-  if (address >= ticks && address < ticks + 4) {
+  if (address >= TickCount && address < TickCount + 4) {
     if (observer_) observer_->beforeTickRead(*this);
-    if (simulatedTime_) elapse(TickReadCost);
+    timer_.spend(TickReadCost);
   }
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
-  if (address < LowMemoryEnd) {
+  if (!record_.enabled()) return;
+  if (address < pc::LowMemoryEnd) {
     Event event(Event::Kind::LowMemoryWrite);
     event.address = address;
     event.value = value;
@@ -132,6 +149,8 @@ void Machine::writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 
 void Machine::setInterruptFlag(bool enabled) {
   interruptsEnabled_ = enabled;
+  if (enabled) timer_.deliverPending();
+  if (!record_.enabled()) return;
   Event event(Event::Kind::InterruptFlag);
   event.interruptsEnabled = enabled;
   record_.add(std::move(event));
@@ -139,89 +158,38 @@ void Machine::setInterruptFlag(bool enabled) {
 
 // --- Ports ------------------------------------------------------------------
 
-uint8_t Machine::colourStatus() const {
-  switch (config_.video.retraceSignal) {
-    case StatusSignal::StuckLow: return 0xF0;
-    case StatusSignal::StuckHigh: return 0xF9;
-    case StatusSignal::Running: break;
-  }
-  // 262 lines of 76 timer clocks each (15,700 a second); 200 of them are drawn,
-  // each for its first 50 clocks. Bit 0: not drawing; bit 3: vertical retrace.
-  uint64_t line = (clock_ / 76) % 262;
-  uint64_t inLine = clock_ % 76;
-  bool drawing = line < 200 && inLine < 50;
-  bool verticalRetrace = line >= 224 && line < 227;
-  return 0xF0 | (drawing ? 0 : 0x01) | (verticalRetrace ? 0x08 : 0);
-}
-
-uint8_t Machine::monochromeStatus() const {
-  if (!config_.video.herculesVerticalSync) return 0xF0;  // bit 7 never changes on an MDA
-  // About 50 frames a second; bit 7 is low during the vertical sync pulse.
-  constexpr uint64_t Frame = 23864;
-  bool sync = clock_ % Frame < 1200;
-  return sync ? 0x70 : 0xF0;
-}
-
 uint8_t Machine::inPort(uint16_t port) {
-  if (simulatedTime_) elapse(PortReadCost);
-  uint8_t value = 0xFF;  // no device answers
-  if (port == pc::ColourStatusPort && config_.video.colourStatusPort) value = colourStatus();
-  if (port == pc::MonochromeStatusPort && config_.video.monochromeStatusPort) value = monochromeStatus();
-  Event event(Event::Kind::PortRead);
-  event.port = port;
-  event.value = value;
-  record_.add(std::move(event));
-  return value;
-}
-
-// --- Time -------------------------------------------------------------------
-
-uint32_t Machine::ticks() const { return peekDword(bda(pc::TimerTicks)); }
-
-void Machine::setTicks(uint32_t ticks) { pokeDword(bda(pc::TimerTicks), ticks); }
-
-void Machine::elapse(uint64_t clocks) {
-  uint64_t before = clock_ / ClocksPerTick;
-  clock_ += clocks;
-  uint64_t after = clock_ / ClocksPerTick;
-  for (uint64_t tick = before; tick < after; ++tick) {
-    // What the BIOS timer interrupt does on each tick.
-    uint32_t count = ticks() + 1;
-    if (count >= TicksPerDay) {
-      count = 0;
-      memory_[bda(pc::TimerOverflow)] = 1;
-    }
-    setTicks(count);
+  timer_.spend(PortReadCost);
+  uint8_t value = statusPorts_.read(port).value_or(0xFF);  // no device answers: FFh
+  if (record_.enabled()) {
+    Event event(Event::Kind::PortRead);
+    event.port = port;
+    event.value = value;
+    record_.add(std::move(event));
   }
+  return value;
 }
 
 // --- Interrupts -------------------------------------------------------------
 
-void Machine::unexpected(uint8_t vector, const Registers& in) {
-  Event event(Event::Kind::Unexpected);
-  event.vector = vector;
-  event.in = in;
-  event.out = in;
-  record_.add(std::move(event));
-}
-
-void Machine::interrupt(uint8_t vector, Registers& registers) {
-  if (simulatedTime_) elapse(InterruptCost);
-  Registers in = registers;
+bool Machine::interrupt(uint8_t vector, platform::Registers& registers) {
+  timer_.spend(InterruptCost);
+  platform::Registers in = registers;
   bool answered = false;
-  if (vector == pc::VideoService) answered = videoService(registers);
-  if (vector == pc::DosService) answered = dosService(registers);
-  if (!answered) {
-    registers = in;
-    unexpected(vector, in);
-    return;
+  switch (vector) {
+    case pc::VideoService: answered = video_.service(registers); break;
+    case pc::DosService: answered = dos_.service(registers); break;
   }
-  Event event(Event::Kind::Interrupt);
-  event.vector = vector;
-  event.in = in;
-  event.out = registers;
-  event.tick = ticks();
-  record_.add(std::move(event));
+  if (!answered) registers = in;
+  if (record_.enabled()) {
+    Event event(answered ? Event::Kind::Interrupt : Event::Kind::Unexpected);
+    event.vector = vector;
+    event.in = in;
+    event.out = registers;
+    if (answered) event.tick = ticks();
+    record_.add(std::move(event));
+  }
+  return answered;
 }
 
 }  // namespace sim

@@ -1,22 +1,33 @@
-// A simulated IBM PC compatible: memory with the BIOS data area, a display
-// adapter with its video BIOS, the CRT status ports, the timer tick count,
-// standard input and output through DOS, and a record of what happened.
+// A simulated IBM PC compatible: memory with the BIOS data area and a record
+// of what happened, wired to its parts, each in its own file: the timer, the
+// display adapter's status ports, the video BIOS and the DOS services.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "platform/pc.h"
+#include "platform/platform.h"
 #include "sim/configuration.h"
 #include "sim/devices.h"
+#include "sim/dos_services.h"
 #include "sim/record.h"
-#include "sim/registers.h"
+#include "sim/status_ports.h"
+#include "sim/timer.h"
+#include "sim/video_bios.h"
 
 namespace sim {
 
 class Machine;
+
+// Linear addresses [from, to).
+struct MemoryRange {
+  uint32_t from;
+  uint32_t to;
+};
 
 // Told of the moments a front end (a real terminal) shows the machine to a person.
 class Observer {
@@ -29,21 +40,15 @@ class Observer {
   virtual void atEnd(Machine&) {}
 };
 
-struct ResizeRequest {
-  uint16_t segment;
-  uint16_t paragraphs;
-};
-
 class Machine {
  public:
   // Every real-mode address: 1 MiB and the 64 KiB above it that FFFF:xxxx reaches.
   static constexpr uint32_t MemorySize = 0x110000;
 
-  // Simulated time is counted in clocks of the timer chip, 1,193,182 a second;
-  // one BIOS tick is 65,536 of them. Time passes only when the program does
-  // something the machine sees, so every run is repeatable.
-  static constexpr uint64_t ClocksPerTick = 65536;
-  static constexpr uint32_t TicksPerDay = 0x1800B0;
+  // Simulated time is counted in clocks of the timer chip. Time passes only
+  // when the program does something the machine sees, so every run is
+  // repeatable; these are the clocks each such thing costs.
+  static constexpr uint64_t ClocksPerTick = pc::ClocksPerTick;
   static constexpr uint64_t TickReadCost = 64;
   static constexpr uint64_t PortReadCost = 1;
   static constexpr uint64_t InterruptCost = 128;
@@ -54,9 +59,17 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  static constexpr uint32_t linear(uint16_t segment, uint16_t offset) {
-    return (static_cast<uint32_t>(segment) << 4) + offset;
-  }
+  static constexpr uint32_t linear(uint16_t segment, uint16_t offset) { return pc::Linear(segment, offset); }
+
+  // Starts this machine again as `image` (another machine) stands, in the
+  // memory it already has mapped: the configuration, every part's state, the
+  // interrupt flag, the record and all of memory. The observer stays.
+  void restartFrom(const Machine& image);
+  // The same, copying only the `changed` ranges of memory: for a caller that
+  // knows the rest is as in the image.
+  void restartFrom(const Machine& image, std::span<const MemoryRange> changed);
+
+  const MachineConfig& config() const { return config_; }
 
   // Raw memory, without any of the machine's side effects: for loading,
   // inspecting and seeding.
@@ -80,79 +93,76 @@ class Machine {
   uint8_t inPort(uint16_t port);
   void setInterruptFlag(bool enabled);
   bool interruptsEnabled() const { return interruptsEnabled_; }
-  // INT vector with `registers`, answered in place.
-  void interrupt(uint8_t vector, Registers& registers);
+  // INT vector with `registers`, answered in place. False, with the registers
+  // as they were, when the machine has no such service.
+  bool interrupt(uint8_t vector, platform::Registers& registers);
+
+  // The parts.
+  Timer& timer() { return timer_; }
+  VideoBios& videoBios() { return video_; }
+  const VideoBios& videoBios() const { return video_; }
+  DosServices& dos() { return dos_; }
+  const DosServices& dos() const { return dos_; }
 
   // The program's end, through DOS function 4Ch.
-  bool ended() const { return exitCode_.has_value(); }
-  std::optional<uint8_t> exitCode() const { return exitCode_; }
+  bool ended() const { return dos_.ended(); }
+  std::optional<uint8_t> exitCode() const { return dos_.exitCode(); }
 
   // Time.
-  uint32_t ticks() const;
-  uint64_t clock() const { return clock_; }
-  void elapse(uint64_t clocks);
+  uint32_t ticks() const { return timer_.ticks(); }
+  uint64_t clock() const { return timer_.clock(); }
+  // Ticks lost while interrupts were masked (the interrupt controller holds one).
+  uint64_t lostTicks() const { return timer_.lostTicks(); }
+  void elapse(uint64_t clocks) { timer_.elapse(clocks); }
   // A front end on the real clock turns simulated time off and sets the count itself.
-  void useSimulatedTime(bool on) { simulatedTime_ = on; }
-  void setTicks(uint32_t ticks);
+  void useSimulatedTime(bool on) { timer_.useSimulatedTime(on); }
+  void setTicks(uint32_t ticks) { timer_.setTicks(ticks); }
 
   // The display.
   const VideoConfig& video() const { return config_.video; }
-  uint16_t videoSegment() const;  // of the current mode
-  uint8_t videoMode() const;
-  uint8_t columns() const;
-  uint8_t rows() const;
-  uint8_t displayedPage() const;
-  void setVideoMode(uint8_t mode);  // as INT 10h AH=00h would, clearing the screen
-  void setTextRows(uint8_t rows);   // an EGA or VGA font change: 43 or 50 lines
-  void setDisplayedPage(uint8_t page);
-  uint32_t pageAddress(uint8_t page) const;  // linear
-  uint8_t cursorRow(uint8_t page) const;
-  uint8_t cursorColumn(uint8_t page) const;
+  uint16_t videoSegment() const { return video_.segment(); }  // of the current mode
+  uint8_t videoMode() const { return video_.mode(); }
+  uint8_t columns() const { return video_.columns(); }
+  uint8_t rows() const { return video_.rows(); }
+  uint8_t displayedPage() const { return video_.displayedPage(); }
+  void setVideoMode(uint8_t mode) { video_.setMode(mode); }  // as INT 10h AH=00h would, clearing the screen
+  void setTextRows(uint8_t rows) { video_.setTextRows(rows); }  // an EGA or VGA font change: 43 or 50 lines
+  void setDisplayedPage(uint8_t page) { video_.setDisplayedPage(page); }
+  uint32_t pageAddress(uint8_t page) const { return video_.pageAddress(page); }  // linear
+  uint8_t cursorRow(uint8_t page) const { return video_.cursorRow(page); }
+  uint8_t cursorColumn(uint8_t page) const { return video_.cursorColumn(page); }
 
   // The program segment prefix and its command tail.
   uint16_t programSegmentPrefix() const { return config_.programSegmentPrefix; }
-  uint16_t programDataSegment() const { return config_.programSegmentPrefix + 0x10; }
-  // Stores `tail` as DOS does: its length, its bytes (at most 126) and a carriage return.
-  void setCommandTail(const std::string& tail);
-  std::optional<ResizeRequest> resizeRequest() const { return resize_; }
-  void refuseResize() { refuseResize_ = true; }
+  uint16_t programDataSegment() const { return config_.programSegmentPrefix + pc::PspParagraphs; }
+  void setCommandTail(const std::string& tail) { dos_.setCommandTail(tail); }
+  std::optional<ResizeRequest> resizeRequest() const { return dos_.resizeRequest(); }
+  void refuseResize() { dos_.refuseResize(); }
 
-  StandardOutput& standardOutput() { return output_; }
-  StandardInput& standardInput() { return input_; }
+  StandardOutput& standardOutput() { return dos_.standardOutput(); }
+  const StandardOutput& standardOutput() const { return dos_.standardOutput(); }
+  StandardInput& standardInput() { return dos_.standardInput(); }
   Record& record() { return record_; }
   const Record& record() const { return record_; }
   size_t unexpectedCalls() const { return record_.count(Event::Kind::Unexpected); }
 
   void setObserver(Observer* observer) { observer_ = observer; }
+  Observer* observer() const { return observer_; }
 
  private:
   void seedBiosDataArea();
-  void fillPages(uint16_t cell);
-  bool videoService(Registers& r);
-  bool dosService(Registers& r);
-  void unexpected(uint8_t vector, const Registers& in);
-  void scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right, uint8_t page);
-  void teletype(uint8_t character, uint8_t page);
-  void setCursor(uint8_t page, uint8_t row, uint8_t column);
-  void writeStandardOutput(Registers& r);
-  void directConsoleInput(Registers& r);
-  uint8_t colourStatus() const;
-  uint8_t monochromeStatus() const;
+  void seedProgramSegmentPrefix();
   bool isVideoAddress(uint32_t address) const;
 
   MachineConfig config_;
   uint8_t* memory_;
-  uint64_t clock_ = 0;
-  uint64_t startClock_ = 0;
-  bool simulatedTime_ = true;
   bool interruptsEnabled_ = true;
-  std::optional<uint8_t> exitCode_;
-  std::optional<ResizeRequest> resize_;
-  bool refuseResize_ = false;
-  StandardOutput output_;
-  StandardInput input_;
   Record record_;
   Observer* observer_ = nullptr;
+  Timer timer_{*this};
+  StatusPorts statusPorts_{*this};
+  VideoBios video_{*this};
+  DosServices dos_{*this};
 };
 
 }  // namespace sim

@@ -4,7 +4,6 @@ namespace sim {
 
 void Record::add(Event event) {
   if (!enabled_) return;
-  ++added_[static_cast<uint8_t>(event.kind)];
   size_t size = sizeof(Event) + event.bytes.size();
   if (size > limit_ - used_) {
     ++dropped_;

@@ -1,13 +1,12 @@
 // What happened on a simulated PC, in order.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "sim/registers.h"
+#include "platform/platform.h"
 
 namespace sim {
 
@@ -27,8 +26,8 @@ struct Event {
 
   Kind kind;
   uint8_t vector = 0;
-  Registers in{};
-  Registers out{};
+  platform::Registers in{};
+  platform::Registers out{};
   uint16_t port = 0;
   uint8_t value = 0;
   uint32_t address = 0;
@@ -42,12 +41,12 @@ class Record {
   void add(Event event);
   // A front end that never reads the record turns it off.
   void setEnabled(bool enabled) { enabled_ = enabled; }
+  // Whether an event is worth building: nothing is kept while the record is off.
+  bool enabled() const { return enabled_; }
   // Keeps events until they take about `bytes` of memory; later ones are
   // counted but not kept, so that a program that runs long stays bounded.
   void limitTo(size_t bytes) { limit_ = bytes; }
   size_t dropped() const { return dropped_; }
-  // Events of `kind` added while the record was on, kept or dropped.
-  size_t added(Event::Kind kind) const { return added_[static_cast<uint8_t>(kind)]; }
   const std::vector<Event>& events() const { return events_; }
   std::vector<Event> only(Event::Kind kind) const;
   size_t count(Event::Kind kind) const;
@@ -62,7 +61,6 @@ class Record {
   size_t limit_ = SIZE_MAX;
   size_t used_ = 0;
   size_t dropped_ = 0;
-  std::array<size_t, 256> added_{};
 };
 
 }  // namespace sim

@@ -1,5 +1,5 @@
-// The video BIOS (INT 10h) services the programs use, answered as the BIOS of
-// the configured adapter answers them.
+#include "sim/video_bios.h"
+
 #include "platform/pc.h"
 #include "sim/machine.h"
 
@@ -7,7 +7,10 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t bda(uint16_t offset) { return Machine::linear(pc::BiosDataSegment, offset); }
+constexpr uint32_t bda(uint16_t offset) { return pc::Linear(pc::BiosDataSegment, offset); }
+
+// What a mode set clears: all pages of the text memory.
+constexpr uint32_t TextMemoryBytes = 0x8000;
 
 struct ModeInfo {
   uint8_t columns;
@@ -25,68 +28,73 @@ ModeInfo modeInfo(uint8_t mode) {
 
 }  // namespace
 
-uint8_t Machine::videoMode() const { return memory_[bda(pc::VideoMode)]; }
-uint8_t Machine::columns() const { return memory_[bda(pc::VideoColumns)]; }
-uint8_t Machine::displayedPage() const { return memory_[bda(pc::DisplayedPage)]; }
+uint8_t VideoBios::mode() const { return machine_.peek(bda(pc::VideoMode)); }
+uint8_t VideoBios::columns() const { return machine_.peek(bda(pc::VideoColumns)); }
+uint8_t VideoBios::displayedPage() const { return machine_.peek(bda(pc::DisplayedPage)); }
 
-uint8_t Machine::rows() const {
-  if (!config_.video.keepsRowCount) return 25;
-  return memory_[bda(pc::VideoRowsLessOne)] + 1;
+uint8_t VideoBios::rows() const {
+  if (!machine_.video().keepsRowCount) return 25;
+  return machine_.peek(bda(pc::VideoRowsLessOne)) + 1;
 }
 
-uint16_t Machine::videoSegment() const {
-  return modeInfo(videoMode()).monochrome ? pc::MonochromeVideoSegment : pc::ColourVideoSegment;
+uint16_t VideoBios::segment() const {
+  return modeInfo(mode()).monochrome ? pc::MonochromeVideoSegment : pc::ColourVideoSegment;
 }
 
-uint32_t Machine::pageAddress(uint8_t page) const {
-  return linear(videoSegment(), 0) + page * peekWord(bda(pc::VideoPageSize));
+uint32_t VideoBios::pageAddress(uint8_t page) const {
+  return pc::Linear(segment(), 0) + page * machine_.peekWord(bda(pc::VideoPageSize));
 }
 
-uint8_t Machine::cursorRow(uint8_t page) const { return memory_[bda(pc::CursorPositions + 2 * page + 1)]; }
-uint8_t Machine::cursorColumn(uint8_t page) const { return memory_[bda(pc::CursorPositions + 2 * page)]; }
+uint8_t VideoBios::cursorRow(uint8_t page) const { return machine_.peek(bda(pc::CursorPositions + 2 * page + 1)); }
+uint8_t VideoBios::cursorColumn(uint8_t page) const { return machine_.peek(bda(pc::CursorPositions + 2 * page)); }
 
-void Machine::fillPages(uint16_t cell) {
-  uint32_t start = linear(videoSegment(), 0);
-  for (uint32_t address = start; address < start + 0x8000; address += 2) pokeWord(address, cell);
-}
+// --- The BIOS data area and the screen --------------------------------------
 
-void Machine::setVideoMode(uint8_t mode) {
-  ModeInfo info = modeInfo(mode);
-  memory_[bda(pc::VideoMode)] = mode;
-  pokeWord(bda(pc::VideoColumns), info.columns);
-  pokeWord(bda(pc::VideoPageSize), info.pageSize);
-  pokeWord(bda(pc::VideoPageOffset), 0);
-  for (int page = 0; page < 8; ++page) pokeWord(bda(pc::CursorPositions + 2 * page), 0);
-  pokeWord(bda(pc::CursorShape), info.monochrome ? 0x0B0C : 0x0607);
-  memory_[bda(pc::DisplayedPage)] = 0;
-  memory_[bda(pc::CrtModeControl)] = info.monochrome ? 0x29 : 0x29;
-  memory_[bda(pc::CrtPalette)] = 0x30;
-  if (config_.video.keepsRowCount) {
-    memory_[bda(pc::VideoRowsLessOne)] = 24;
-    pokeWord(bda(pc::CharacterHeight), info.monochrome ? 14 : 16);
+void VideoBios::fillTextMemory(uint8_t character, uint8_t attribute) {
+  uint8_t* cell = machine_.memory() + pc::Linear(segment(), 0);
+  for (uint32_t i = 0; i < TextMemoryBytes; i += 2) {
+    cell[i] = character;
+    cell[i + 1] = attribute;
   }
-  fillPages(0x0720);
 }
 
-void Machine::setTextRows(uint8_t rows) {
-  memory_[bda(pc::VideoRowsLessOne)] = rows - 1;
+void VideoBios::setMode(uint8_t mode) {
+  ModeInfo info = modeInfo(mode);
+  machine_.poke(bda(pc::VideoMode), mode);
+  machine_.pokeWord(bda(pc::VideoColumns), info.columns);
+  machine_.pokeWord(bda(pc::VideoPageSize), info.pageSize);
+  machine_.pokeWord(bda(pc::VideoPageOffset), 0);
+  for (int page = 0; page < 8; ++page) machine_.pokeWord(bda(pc::CursorPositions + 2 * page), 0);
+  machine_.pokeWord(bda(pc::CursorShape), info.monochrome ? 0x0B0C : 0x0607);
+  machine_.poke(bda(pc::DisplayedPage), 0);
+  machine_.poke(bda(pc::CrtModeControl), 0x29);  // text, video on, blinking: the same byte on every adapter
+  machine_.poke(bda(pc::CrtPalette), 0x30);
+  if (machine_.video().keepsRowCount) {
+    machine_.poke(bda(pc::VideoRowsLessOne), 24);
+    machine_.pokeWord(bda(pc::CharacterHeight), info.monochrome ? 14 : 16);
+  }
+  fillTextMemory(' ', 0x07);
+}
+
+void VideoBios::setTextRows(uint8_t rows) {
+  machine_.poke(bda(pc::VideoRowsLessOne), rows - 1);
   uint16_t bytes = rows * columns() * 2;
-  pokeWord(bda(pc::VideoPageSize), (bytes + 0xFF) & 0xFF00);
-  fillPages(0x0720);
+  machine_.pokeWord(bda(pc::VideoPageSize), (bytes + 0xFF) & 0xFF00);
+  fillTextMemory(' ', 0x07);
 }
 
-void Machine::setDisplayedPage(uint8_t page) {
-  memory_[bda(pc::DisplayedPage)] = page;
-  pokeWord(bda(pc::VideoPageOffset), page * peekWord(bda(pc::VideoPageSize)));
+void VideoBios::setDisplayedPage(uint8_t page) {
+  machine_.poke(bda(pc::DisplayedPage), page);
+  machine_.pokeWord(bda(pc::VideoPageOffset), page * machine_.peekWord(bda(pc::VideoPageSize)));
 }
 
-void Machine::setCursor(uint8_t page, uint8_t row, uint8_t column) {
-  memory_[bda(pc::CursorPositions + 2 * page)] = column;
-  memory_[bda(pc::CursorPositions + 2 * page + 1)] = row;
+void VideoBios::setCursor(uint8_t page, uint8_t row, uint8_t column) {
+  machine_.poke(bda(pc::CursorPositions + 2 * page), column);
+  machine_.poke(bda(pc::CursorPositions + 2 * page + 1), row);
 }
 
-void Machine::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                       uint8_t right, uint8_t page) {
+void VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                         uint8_t right, uint8_t page) {
   // Clipped to the screen, as the BIOS of every adapter here does.
   uint8_t lastRow = rows() - 1;
   uint8_t lastColumn = columns() - 1;
@@ -96,33 +104,36 @@ void Machine::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t le
   uint8_t height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   uint32_t base = pageAddress(page);
-  auto cell = [&](int row, int column) { return base + (row * columns() + column) * 2; };
+  uint8_t width = columns();
+  auto cell = [&](int row, int column) { return base + (row * width + column) * 2; };
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       int source = row + lines;
-      uint16_t value = source <= bottom ? peekWord(cell(source, column)) : (attribute << 8) | ' ';
-      pokeWord(cell(row, column), value);
+      uint16_t value = source <= bottom ? machine_.peekWord(cell(source, column)) : (attribute << 8) | ' ';
+      machine_.pokeWord(cell(row, column), value);
     }
   }
 }
 
-void Machine::teletype(uint8_t character, uint8_t page) {
+void VideoBios::bell() {
+  if (Observer* observer = machine_.observer()) observer->beforeBell(machine_);
+  Record& record = machine_.record();
+  if (!record.enabled()) return;
+  Event event(Event::Kind::Bell);
+  event.tick = machine_.ticks();
+  record.add(std::move(event));
+}
+
+void VideoBios::teletype(uint8_t character, uint8_t page) {
   uint8_t row = cursorRow(page);
   uint8_t column = cursorColumn(page);
   switch (character) {
-    case pc::Bell: {
-      if (observer_) observer_->beforeBell(*this);
-      Event event(Event::Kind::Bell);
-      event.tick = ticks();
-      record_.add(std::move(event));
-      return;
-    }
+    case pc::Bell: bell(); return;  // the cursor stays
     case pc::CarriageReturn: column = 0; break;
     case pc::LineFeed: ++row; break;
-    case 0x08: if (column > 0) --column; break;
+    case pc::Backspace: if (column > 0) --column; break;
     default: {
-      uint32_t address = pageAddress(page) + (row * columns() + column) * 2;
-      memory_[address] = character;
+      machine_.poke(pageAddress(page) + (row * columns() + column) * 2, character);
       if (++column >= columns()) {
         column = 0;
         ++row;
@@ -131,51 +142,55 @@ void Machine::teletype(uint8_t character, uint8_t page) {
   }
   if (row >= rows()) {
     // The new bottom line takes the attribute of the cell under the cursor.
-    uint8_t attribute = memory_[pageAddress(page) + ((rows() - 1) * columns() + column) * 2 + 1];
+    uint8_t attribute = machine_.peek(pageAddress(page) + ((rows() - 1) * columns() + column) * 2 + 1);
     scrollUp(1, attribute, 0, 0, rows() - 1, columns() - 1, page);
     row = rows() - 1;
   }
   setCursor(page, row, column);
 }
 
-bool Machine::videoService(Registers& r) {
-  switch (r.ah()) {
-    case pc::SetCursorPosition:
-      setCursor(r.bh() & 7, r.dh(), r.dl());
+// --- INT 10h ------------------------------------------------------------------
+
+bool VideoBios::service(platform::Registers& r) {
+  const VideoConfig& adapter = machine_.video();
+  switch (r.ah) {
+    case pc::SetCursorPosition:  // BH page, DH row, DL column
+      setCursor(r.bh & 7, r.dh, r.dl);
       return true;
-    case pc::GetCursorPosition:
-      r.setDh(cursorRow(r.bh() & 7));
-      r.setDl(cursorColumn(r.bh() & 7));
-      r.cx = peekWord(bda(pc::CursorShape));
+    case pc::GetCursorPosition:  // of page BH, and the cursor shape in CX
+      r.dh = cursorRow(r.bh & 7);
+      r.dl = cursorColumn(r.bh & 7);
+      r.cx = machine_.peekWord(bda(pc::CursorShape));
       return true;
-    case pc::ScrollWindowUp:
-      scrollUp(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl(), displayedPage());
-      if (observer_) observer_->afterScreenCleared(*this);
+    case pc::ScrollWindowUp:  // AL lines (0 blanks), BH attribute, CH,CL to DH,DL
+      scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage());
+      if (Observer* observer = machine_.observer()) observer->afterScreenCleared(machine_);
       return true;
-    case pc::TeletypeOutput:
-      teletype(r.al(), displayedPage());
+    case pc::TeletypeOutput:  // AL character, on the displayed page
+      teletype(r.al, displayedPage());
       return true;
     case pc::GetVideoMode:
-      r.setAh(columns());
-      r.setAl(videoMode());
-      r.setBh(displayedPage());
+      r.ah = columns();
+      r.al = mode();
+      r.bh = displayedPage();
       return true;
     case pc::AlternateFunctions:
-      if (r.bl() != pc::EgaInformation) return false;
+      if (r.bl != pc::EgaInformation) return false;
       // A BIOS without the service leaves every register as it was.
-      if (config_.video.hasEgaInformation) {
-        r.setBh(config_.video.egaMonochrome);
-        r.setBl(config_.video.egaMemory);
-        r.setCh(config_.video.egaFeatures);
-        r.setCl(config_.video.egaSwitches);
+      if (adapter.hasEgaInformation) {
+        r.bh = adapter.egaMonochrome;
+        r.bl = adapter.egaMemory;
+        r.ch = adapter.egaFeatures;
+        r.cl = adapter.egaSwitches;
       }
       return true;
-    case 0x1A:
-      if (r.al() != 0x00) return false;
-      if (config_.video.hasDisplayCombination) {
-        r.setAl(pc::DisplayCombinationPresent);
-        r.setBl(config_.video.activeDisplayCode);
-        r.setBh(config_.video.alternateDisplayCode);
+    case pc::DisplayCombination:
+      if (r.al != pc::ReadDisplayCombinationCode) return false;
+      // Likewise: only VGA and MCGA BIOSes (and a few later ones) know it.
+      if (adapter.hasDisplayCombination) {
+        r.al = pc::DisplayCombinationPresent;
+        r.bl = adapter.activeDisplayCode;
+        r.bh = adapter.alternateDisplayCode;
       }
       return true;
     default:

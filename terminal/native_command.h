@@ -4,14 +4,11 @@
 // and the program's exit code as the process's.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "sim/dos_services.h"
 
 namespace terminal {
 
-// The command tail DOS builds from a command line: a blank, then the
-// arguments joined by single blanks, cut to 126 bytes.
-std::string CommandTailFromArguments(const std::vector<std::string>& arguments);
+using sim::CommandTailFromArguments;
 
 int RunNativeCommand(int argc, char** argv, void (*entry)());
 

@@ -1,5 +1,5 @@
-// The BIOS tick count on the real clock: 1,193,182 / 65,536 (about 18.2065)
-// ticks a second, counted from local midnight, back to 0 at midnight.
+// The BIOS tick count on the real clock: pc::ClocksPerSecond / pc::ClocksPerTick
+// (about 18.2065) ticks a second, counted from local midnight, back to 0 at midnight.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 namespace terminal {
 
 constexpr uint64_t MicrosecondsPerDay = 86'400'000'000;
-constexpr uint32_t TicksPerDay = 0x1800B0;
 
 // The count the BIOS holds `microseconds` after midnight.
 uint32_t TicksAfterMidnight(uint64_t microseconds);

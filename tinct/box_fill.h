@@ -14,6 +14,7 @@ constexpr uint8_t KeepAttributes = 0xFF;
 void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
              const int16_t& attribute, const int16_t& character);
 
-// Reads of the status port after which a wait for a retrace gives up, so that
-// an adapter whose status bit never changes cannot hang the machine.
+// Reads of the status port after which a wait for a retrace gives up. The
+// first wait that gives up ends the waiting for the rest of the run, so an
+// adapter whose status bit never changes costs one such wait, not one a cell.
 constexpr uint16_t RetraceWaitReads = 65535;

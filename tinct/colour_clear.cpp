@@ -10,20 +10,11 @@
 
 namespace {
 
-struct Colour {
-  const char* word;
-  const char* shortForm;
-  int16_t foreground;
-};
-
-// Compared in this order, each word before its short form.
-constexpr Colour Colours[] = {
-    {"BLUE", "B", 9},
-    {"RED", "R", 12},
-    {"GREEN", "G", 10},
-    {"YELLOW", "Y", 14},
-    {"WHITE", "W", 15},
-};
+// The colour words, compared in this order, and their foregrounds. Each
+// word's short form is its first letter.
+constexpr char ColourWords[] = "BLUE\0RED\0GREEN\0YELLOW\0WHITE";
+constexpr uint8_t ColourCount = 5;
+constexpr int16_t Foregrounds[ColourCount] = {9, 12, 10, 14, 15};
 
 // What the command tail asks for.
 struct Request {
@@ -33,21 +24,33 @@ struct Request {
 
 [[noreturn]] void ShowHelp() {
   ClearScreen();
-  PrintLines(HelpScreen, HelpLines);
+  PrintLines(HelpScreen);
   EndProgram();
 }
 
 [[noreturn]] void ShowError() {
-  PrintLines(ErrorMessage, ErrorLines);
+  PrintLines(ErrorMessage);
   EndProgram();
 }
 
-bool Equal(const String& a, const char* b) { return CompareText(a, TextOf(b)) == Ordering::Equal; }
+// Whether `word` is exactly the first `length` bytes of `text`.
+bool Spells(const String& word, const char* text, uint16_t length) {
+  if (word.length() != length) return false;
+  const uint8_t* bytes = word.bytes();
+  for (uint16_t i = 0; i < length; ++i) {
+    if (bytes[i] != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
 
 // The foreground of the colour `word` names, or 0 when it names none.
 int16_t LookUpColour(const String& word) {
-  for (const Colour& colour : Colours) {
-    if (Equal(word, colour.word) || Equal(word, colour.shortForm)) return colour.foreground;
+  const char* colourWord = ColourWords;
+  for (uint8_t i = 0; i < ColourCount; ++i) {
+    uint16_t length = 0;
+    while (colourWord[length] != 0) ++length;
+    if (Spells(word, colourWord, length) || Spells(word, colourWord, 1)) return Foregrounds[i];
+    colourWord += length + 1;
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/pc.h"
+#include "runtime/service.h"
 
 DisplayState displayState PROGRAM_STATE;
 
@@ -28,20 +29,9 @@ bool verticalSyncChanges() {
   return false;
 }
 
-platform::Registers readDisplayCombination() {
-  platform::Registers in, out;
-  in.ax = pc::ReadDisplayCombination;
-  platform::callInterrupt(pc::VideoService, in, out);
-  return out;
-}
+const platform::Registers& readDisplayCombination() { return VideoCall(pc::ReadDisplayCombination); }
 
-platform::Registers egaInformation() {
-  platform::Registers in, out;
-  in.ah = pc::AlternateFunctions;
-  in.bl = pc::EgaInformation;
-  platform::callInterrupt(pc::VideoService, in, out);
-  return out;
-}
+const platform::Registers& egaInformation() { return VideoCall(pc::AlternateFunctions << 8, pc::EgaInformation); }
 
 // The steps that yield a code; 0 means: go on to the next step.
 int16_t byHerculesTest() {
@@ -52,7 +42,7 @@ int16_t byHerculesTest() {
 }
 
 int16_t byDisplayCombination() {
-  platform::Registers answer = readDisplayCombination();
+  const platform::Registers& answer = readDisplayCombination();
   if (answer.al != pc::DisplayCombinationPresent) return 0;
   if (answer.bl == DisplayCodeVgaMono) return crtControllerIsMonochrome() ? VGAMono : VGAMonoOnColour;
   if (answer.bl == DisplayCodeVgaColour) return crtControllerIsMonochrome() ? VGAMono : VGAColour;
@@ -60,7 +50,7 @@ int16_t byDisplayCombination() {
 }
 
 int16_t byEgaInformation() {
-  platform::Registers answer = egaInformation();
+  const platform::Registers& answer = egaInformation();
   if (answer.bl == pc::EgaInformation) return 0;  // no EGA-class BIOS
   if ((answer.cl & EgaSwitchBits) != EgaSwitchBits) return answer.bh == 0 ? EGAColour : EGAMono;
   return answer.bh == 0 ? EGAColourSwitch6 : 0;
@@ -69,7 +59,7 @@ int16_t byEgaInformation() {
 // Here the display combination service counts as absent only when AL comes back 0.
 int16_t byRemainingSigns() {
   if (crtControllerIsMonochrome()) return MonoAdapter;
-  platform::Registers answer = readDisplayCombination();
+  const platform::Registers& answer = readDisplayCombination();
   if (answer.al == 0) {
     displayState.retracePort = pc::ColourStatusPort;
     return CGA;

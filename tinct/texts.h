@@ -1,10 +1,5 @@
-// What TINCT says.
+// What TINCT says: each text is its lines, each ending in a line feed.
 #pragma once
 
-#include <cstdint>
-
-constexpr uint16_t HelpLines = 14;
-extern const char* const HelpScreen[HelpLines];
-
-constexpr uint16_t ErrorLines = 3;
-extern const char* const ErrorMessage[ErrorLines];
+extern const char HelpScreen[];
+extern const char ErrorMessage[];

@@ -8,57 +8,63 @@
 
 namespace {
 
-// One switch: the entry of the serial port table it writes, and what it says.
-struct Switch {
-  const char* text;
-  uint16_t lowByteOffset;  // in segment 0000h; the high byte follows it
-  uint8_t lowByte;
-  uint8_t highByte;
-  const char* message;
-};
+constexpr uint8_t Switches = 8;
+constexpr uint8_t Ports = 4;
 
-// Tested in this order, so the messages come in table order whatever the
-// order on the command line.
-constexpr Switch Switches[] = {
-    {"/1", pc::SerialPortTableLinear + 0, 0xF8, 0x03, "COM1 added"},
-    {"/2", pc::SerialPortTableLinear + 2, 0xF8, 0x02, "COM2 added"},
-    {"/3", pc::SerialPortTableLinear + 4, 0xE8, 0x03, "COM3 added"},
-    {"/4", pc::SerialPortTableLinear + 6, 0xE8, 0x02, "COM4 added"},
-    {"/R1", pc::SerialPortTableLinear + 0, 0x00, 0x00, "COM1 removed"},
-    {"/R2", pc::SerialPortTableLinear + 2, 0x00, 0x00, "COM2 removed"},
-    {"/R3", pc::SerialPortTableLinear + 4, 0x00, 0x00, "COM3 removed"},
-    {"/R4", pc::SerialPortTableLinear + 6, 0x00, 0x00, "COM4 removed"},
-};
+// Switch `i` of eight, tested in this order so that the messages come in
+// table order whatever the order on the command line: /1 to /4 add COM1 to
+// COM4, /R1 to /R4 remove them.
+bool Removes(uint8_t i) { return i >= Ports; }
+uint8_t PortDigit(uint8_t i) { return static_cast<uint8_t>('1' + (i & (Ports - 1))); }
+
+// Whether the command text holds switch `i`: /1 to /4, or /R1 to /R4.
+bool Mentions(const String& commandText, uint8_t i) {
+  uint8_t text[3] = {'/', 'R', PortDigit(i)};
+  if (!Removes(i)) text[1] = text[2];
+  return FindText(commandText, String(text, Removes(i) ? 3 : 2)) > 0;
+}
+
+// The standard base ports: 3F8h, 2F8h, 3E8h and 2E8h for COM1 to COM4; a
+// removed port's entry is 0.
+uint16_t EntryValue(uint8_t i) {
+  if (Removes(i)) return 0;
+  return static_cast<uint16_t>(0x03F8 - ((i & 1) << 8) - ((i & 2) << 3));
+}
 
 void WaitForKey() {
-  while (CompareText(PollKey(), String()) == Ordering::Equal) {
+  while (PollKey().length() == 0) {
   }
 }
 
 [[noreturn]] void ShowHelp() {
   ClearScreen();
-  PrintLines(HelpPageOne, HelpPageOneLines);
+  PrintLines(HelpPageOne);
   WaitForKey();
   ClearScreen();
-  PrintLines(HelpPageTwo, HelpPageTwoLines);
+  PrintLines(HelpPageTwo);
   EndProgram();
 }
 
-void ApplySwitch(const Switch& entry) {
-  PokeByte(pc::InterruptTableSegment, entry.lowByteOffset, entry.lowByte);
-  PokeByte(pc::InterruptTableSegment, entry.lowByteOffset + 1, entry.highByte);
-  PrintLine(TextOf(entry.message));
+// Writes the entry low byte first, then says what changed.
+void ApplySwitch(uint8_t i) {
+  const uint16_t entry = pc::SerialPortTableLinear + 2 * (i & (Ports - 1));
+  const uint16_t value = EntryValue(i);
+  PokeByte(pc::InterruptTableSegment, entry, static_cast<int16_t>(value & 0xFF));
+  PokeByte(pc::InterruptTableSegment, entry + 1, static_cast<int16_t>(value >> 8));
+  String message = Removes(i) ? String("COM? removed") : String("COM? added");
+  message.writableBytes()[3] = PortDigit(i);
+  PrintLine(message);
 }
 
 }  // namespace
 
 void PortTableMain() {
-  PrintLine(TextOf(Banner));
+  PrintLines(Banner);
   String commandText = UpperCase(CommandTail());
   if (FindText(commandText, "?") > 0) ShowHelp();
-  for (const Switch& entry : Switches) {
-    if (FindText(commandText, TextOf(entry.text)) > 0) ApplySwitch(entry);
+  for (uint8_t i = 0; i < Switches; ++i) {
+    if (Mentions(commandText, i)) ApplySwitch(i);
   }
-  PrintLine("");
+  PrintLines("\n");  // an empty line
   EndProgram();
 }

@@ -1,12 +1,6 @@
-// What VESTRA says.
+// What VESTRA says. The help pages are their lines, each ending in a line feed.
 #pragma once
 
-#include <cstdint>
-
-extern const char* const Banner;
-
-constexpr uint16_t HelpPageOneLines = 11;
-extern const char* const HelpPageOne[HelpPageOneLines];
-
-constexpr uint16_t HelpPageTwoLines = 20;
-extern const char* const HelpPageTwo[HelpPageTwoLines];
+extern const char Banner[];  // one line, without a line feed
+extern const char HelpPageOne[];
+extern const char HelpPageTwo[];

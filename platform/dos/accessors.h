@@ -35,6 +35,23 @@ inline void writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
                : "memory");
 }
 
+// Two words at a time as double words, then the odd one. The string store
+// writes through ES, which is restored at once.
+inline void fillWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+  uint32_t pair = value * 0x00010001u;
+  asm volatile(
+      "pushw %%es\n\t"
+      "movw %w[segment], %%es\n\t"
+      "shrw $1, %%cx\n\t"
+      "rep stosl\n\t"
+      "jnc 1f\n\t"
+      "stosw\n"
+      "1:\tpopw %%es"
+      : "+D"(offset), "+c"(count)
+      : "a"(pair), [segment] "r"(segment)
+      : "memory", "cc");
+}
+
 inline uint8_t readPort(uint16_t port) {
   uint8_t value;
   asm volatile("inb %w1, %0" : "=a"(value) : "Nd"(port));

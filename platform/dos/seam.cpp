@@ -20,18 +20,31 @@ struct InterruptFrame {
 };
 InterruptFrame frame;
 
-template <uint8_t Vector>
-void interruptWith(const platform::Registers& in, platform::Registers& out) {
+}  // namespace
+
+namespace platform {
+
+// INT takes its vector as an immediate; the programs call the video BIOS and
+// DOS only, so one body holds both INTs. Any other vector makes no call and
+// leaves `out` as it was. `in` and `out` may be the same registers.
+void callInterrupt(uint8_t vector, const Registers& in, Registers& out) {
+  if (vector != pc::VideoService && vector != pc::DosService) return;
   uint16_t ax = in.ax, bx = in.bx, cx = in.cx, dx = in.dx, si = in.si, di = in.di;
   frame.ds = in.ds;
   frame.es = in.es;
+  // The comparison comes first, while the vector's operand is where the
+  // compiler put it; pushes and segment loads keep the flags.
   asm volatile(
+      "cmpb %[video], %[vector]\n\t"
       "pushw %%ds\n\t"
       "pushw %%es\n\t"
       "movw %[es], %%es\n\t"
       "movw %[ds], %%ds\n\t"
-      "int %[vector]\n\t"
-      "pushfw\n\t"
+      "jne 1f\n\t"
+      "int %[video]\n\t"
+      "jmp 2f\n"
+      "1:\tint %[dos]\n"
+      "2:\tpushfw\n\t"
       "pushw %%ds\n\t"
       "pushw %%es\n\t"
       "pushw %%ss\n\t"
@@ -43,7 +56,8 @@ void interruptWith(const platform::Registers& in, platform::Registers& out) {
       "popw %%ds"
       : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "+S"(si), "+D"(di),
         [outEs] "=m"(frame.outEs), [outDs] "=m"(frame.outDs), [outFlags] "=m"(frame.outFlags)
-      : [es] "m"(frame.es), [ds] "m"(frame.ds), [vector] "i"(Vector)
+      : [es] "m"(frame.es), [ds] "m"(frame.ds), [vector] "m"(vector), [video] "i"(pc::VideoService),
+        [dos] "i"(pc::DosService)
       : "memory", "cc");
   out.ax = ax;
   out.bx = bx;
@@ -54,26 +68,6 @@ void interruptWith(const platform::Registers& in, platform::Registers& out) {
   out.ds = frame.outDs;
   out.es = frame.outEs;
   out.flags = frame.outFlags;
-}
-
-}  // namespace
-
-namespace platform {
-
-// INT takes its vector as an immediate; the programs call the video BIOS and
-// DOS only. Any other vector makes no call and leaves the registers as given.
-void callInterrupt(uint8_t vector, const Registers& in, Registers& out) {
-  switch (vector) {
-    case pc::VideoService:
-      interruptWith<pc::VideoService>(in, out);
-      return;
-    case pc::DosService:
-      interruptWith<pc::DosService>(in, out);
-      return;
-    default:
-      out = in;
-      return;
-  }
 }
 
 }  // namespace platform

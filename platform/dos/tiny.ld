@@ -40,6 +40,7 @@ SECTIONS
   /* Memory the program writes before it reads: not cleared at start-up. */
   .scratch (NOLOAD) : {
     *(program_scratch)
+    . = ALIGN(16);
   }
   .stack (NOLOAD) : {
     . += 1024;

@@ -26,20 +26,6 @@ struct ProgramEnded {};
 
 sim::Machine& machine() { return *binding.machine; }
 
-sim::Registers toMachine(const platform::Registers& r) {
-  sim::Registers m;
-  m.ax = r.ax; m.bx = r.bx; m.cx = r.cx; m.dx = r.dx;
-  m.si = r.si; m.di = r.di; m.ds = r.ds; m.es = r.es; m.flags = r.flags;
-  return m;
-}
-
-platform::Registers fromMachine(const sim::Registers& m) {
-  platform::Registers r;
-  r.ax = m.ax; r.bx = m.bx; r.cx = m.cx; r.dx = m.dx;
-  r.si = m.si; r.di = m.di; r.ds = m.ds; r.es = m.es; r.flags = m.flags;
-  return r;
-}
-
 void clearProgramState() {
   if (__start_program_state != nullptr && __stop_program_state != nullptr) {
     std::memset(__start_program_state, 0, __stop_program_state - __start_program_state);
@@ -73,9 +59,8 @@ void throwIfEnded() {
 namespace platform {
 
 void callInterrupt(uint8_t vector, const Registers& in, Registers& out) {
-  sim::Registers registers = hosted::toMachine(in);
-  hosted::machine().interrupt(vector, registers);
-  out = hosted::fromMachine(registers);
+  out = in;
+  hosted::machine().interrupt(vector, out);
   hosted::throwIfEnded();
 }
 

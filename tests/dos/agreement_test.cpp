@@ -7,9 +7,14 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/case_table.h"
+#include "tests/tinct/dead_status_bit.h"
 
 namespace dostest {
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using namespace sim::machines;
 
@@ -70,6 +75,14 @@ const Case Cases[] = {
     {"TinctWhiteZeroBeeps", Program::Tinct, Vga, " white 0"},
     {"TinctYellowNegativeCount", Program::Tinct, Vga, " Y -1"},
     {"TinctExponentCount", Program::Tinct, Vga, " R 1E1"},
+    // Counts whose value takes the power-of-ten products and their rounding.
+    {"TinctCountScaledDown", Program::Tinct, Vga, " R 25E-1"},
+    {"TinctCountOfManyDigits", Program::Tinct, Vga, " R 3.00000000000000000000001"},
+    {"TinctCountJustBelowAHalf", Program::Tinct, Vga, " R 2.4999999999999999"},
+    {"TinctCountAfterNineteenDigits", Program::Tinct, Vga, " R 0.000000000000000000300E19"},
+    {"TinctCountFromATinyValue", Program::Tinct, Vga, " R 7E-320"},
+    {"TinctCountPastTheDoubleRange", Program::Tinct, Vga, " R 9E307 "},
+    {"TinctCountExponentOutOfRange", Program::Tinct, Vga, " R 2E-400"},
     {"TinctRedOnCga", Program::Tinct, Cga, " RED 2"},
     {"TinctRedOnCgaWithCombination", Program::Tinct, CgaWithCombination, " RED"},
     {"TinctRedOnEga", Program::Tinct, Ega, " RED 1"},
@@ -107,8 +120,36 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheMachineSaw) {
   ExpectSameRun(emulated, native);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TwoBuilds, ::testing::ValuesIn(Cases), CaseName<Case>);
+
+// TINCT G on a colour graphics adapter whose status bit never changes: both
+// builds give up one wait only, and agree on every read and write.
+class TwoBuildsOnADeadStatusBit : public ::testing::TestWithParam<tinct_tests::DeadStatusBitCase> {};
+
+TEST_P(TwoBuildsOnADeadStatusBit, PaintEveryCellAfterOneWaitThatGivesUp) {
+  const tinct_tests::DeadStatusBitCase& c = GetParam();
+  std::vector<uint8_t> exe = Executable(Program::Tinct);
+  ASSERT_FALSE(exe.empty());
+
+  sim::Machine emulated(c.machine());
+  emulated.setCommandTail(" G");
+  emulator::Outcome outcome = emulator::Run(emulated, exe);
+  ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  ASSERT_TRUE(emulated.resizeRequest().has_value());
+  tinct_tests::ExpectGreenPaintOnADeadStatusBit(emulated, c);
+
+  sim::Machine native(c.machine());
+  native.setCommandTail(" G");
+  hosted::Outcome nativeOutcome =
+      hosted::RunProgram(native, NativeEntry(Program::Tinct), emulated.resizeRequest()->paragraphs);
+  ASSERT_TRUE(nativeOutcome.ended);
+  tinct_tests::ExpectGreenPaintOnADeadStatusBit(native, c);
+
+  ExpectSameRun(emulated, native);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TwoBuildsOnADeadStatusBit, ::testing::ValuesIn(tinct_tests::DeadStatusBitCases),
+                         CaseName<tinct_tests::DeadStatusBitCase>);
 
 }  // namespace
 }  // namespace dostest

@@ -1,5 +1,8 @@
 #include "tests/dos/dos_fixture.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "emulator/runner.h"
 #include "platform/pc.h"
 #include "runtime/process.h"
@@ -10,32 +13,30 @@ namespace dostest {
 
 namespace {
 
-uint16_t word(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
-
 // The flags a service answers in; every other flag of an INT's registers is
 // whatever the compiled code left there, which differs between the builds.
 uint16_t answeredFlags(const sim::Event& e) {
   if (e.vector != pc::DosService) return 0;
-  uint8_t function = e.in.ah();
-  if (function == pc::WriteHandle || function == pc::ResizeMemoryBlock) return sim::Registers::CarryFlag;
-  if (function == pc::DirectConsoleIo) return sim::Registers::ZeroFlag;
+  uint8_t function = e.in.ah;
+  if (function == pc::WriteHandle || function == pc::ResizeMemoryBlock) return platform::Registers::CarryFlag;
+  if (function == pc::DirectConsoleIo) return platform::Registers::ZeroFlag;
   return 0;
 }
 
 // The native build hands DOS a copy of the text in the machine's memory, the
 // DOS build its own data: DS:DX of a write differ, the bytes written do not.
-bool isWrite(const sim::Event& e) { return e.vector == pc::DosService && e.in.ah() == pc::WriteHandle; }
+bool isWrite(const sim::Event& e) { return e.vector == pc::DosService && e.in.ah == pc::WriteHandle; }
 
-std::string describe(const sim::Registers& r) {
+std::string describe(const platform::Registers& r) {
   char text[128];
   std::snprintf(text, sizeof text, "AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X DS=%04X ES=%04X F=%04X", r.ax,
                 r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es, r.flags);
   return text;
 }
 
-void expectSameRegisters(const sim::Registers& a, const sim::Registers& b, bool write, uint16_t flags,
+void expectSameRegisters(const platform::Registers& a, const platform::Registers& b, bool write, uint16_t flags,
                          const std::string& where) {
-  sim::Registers x = a, y = b;
+  platform::Registers x = a, y = b;
   if (write) x.ds = y.ds = x.dx = y.dx = 0;
   x.flags &= flags;
   y.flags &= flags;
@@ -59,9 +60,11 @@ void (*NativeEntry(Program program))() {
   return [] { StartProgram(PortTableMain); };
 }
 
-HeaderFields ReadHeader(const std::vector<uint8_t>& exe) {
-  return HeaderFields{word(exe, 0x02), word(exe, 0x04), word(exe, 0x06), word(exe, 0x08),
-                      word(exe, 0x0A), word(exe, 0x0E), word(exe, 0x10)};
+mz::Header ReadHeader(const std::vector<uint8_t>& exe) {
+  mz::Header header{};
+  EXPECT_GE(exe.size(), sizeof header) << "the file is shorter than an MZ header";
+  std::memcpy(&header, exe.data(), std::min(exe.size(), sizeof header));
+  return header;
 }
 
 void ExpectSameRun(sim::Machine& emulated, sim::Machine& native) {

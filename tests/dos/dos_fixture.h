@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emulator/runner.h"
+#include "platform/dos/mz.h"
 #include "sim/configuration.h"
 #include "sim/machine.h"
 
@@ -32,11 +33,8 @@ struct Case {
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-// The fields of the MZ header, read straight from the file.
-struct HeaderFields {
-  uint16_t lastPageBytes, pages, relocations, headerParagraphs, minimumAllocation, stackSegment, stackPointer;
-};
-HeaderFields ReadHeader(const std::vector<uint8_t>& exe);
+// The MZ header, read straight from the file into the struct the build writes.
+mz::Header ReadHeader(const std::vector<uint8_t>& exe);
 
 // Checks that two runs agree on everything the machines saw.
 void ExpectSameRun(sim::Machine& emulated, sim::Machine& native);

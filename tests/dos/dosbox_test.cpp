@@ -1,7 +1,8 @@
-// TINCT.EXE and VESTRA.EXE in DOSBox, headless, on four of its machines. All
-// runs on one machine share one DOSBox session: a batch file runs each case
-// with standard output redirected to its own file, and after each a dump
-// program saves the BIOS data area and text memory beside it.
+// TINCT.EXE and VESTRA.EXE in DOSBox, headless, on four of its machines, as a
+// DOS user has them: the DOS package unpacked on drive C and its BIN directory
+// in the PATH. All runs on one machine share one DOSBox session: a batch file
+// runs each case with standard output redirected to its own file, and after
+// each a dump program saves the BIOS data area and text memory beside it.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,9 +17,14 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/case_table.h"
+#include "tests/support/expected_texts.h"
 
 namespace dostest {
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 namespace fs = std::filesystem;
 
@@ -27,14 +33,12 @@ constexpr uint32_t DumpColourPage = 256;
 constexpr uint32_t DumpMonochromePage = 256 + 4000;
 constexpr uint32_t DumpBytes = 256 + 4000 + 4000;
 
-const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project\r\n";
+const std::string Banner = expected_texts::VestraBanner + "\r\n";
 
 struct DosboxMachine {
   const char* name;     // DOSBox's machine= value
   bool monochrome;      // text memory at B000h
 };
-
-void PrintTo(const DosboxMachine& m, std::ostream* os) { *os << m.name; }
 
 const DosboxMachine Machines[] = {
     {"vgaonly", false},
@@ -83,12 +87,15 @@ class Dosbox : public ::testing::TestWithParam<DosboxMachine> {
     dir = fs::temp_directory_path() / ("dosbox-" + std::string(GetParam().name) + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "c");
-    for (const char* exe : {"TINCT.EXE", "VESTRA.EXE", "SCRDUMP.EXE"}) {
-      fs::copy_file(fs::path(DOS_OUTPUT_DIR) / exe, dir / "c" / exe);
+    std::string unpack = "cd \"" + (dir / "c").string() + "\" && \"" CMAKE_COMMAND "\" -E tar xf \"" DOS_PACKAGE_ZIP "\"";
+    ASSERT_EQ(std::system(unpack.c_str()), 0) << "cannot unpack " << DOS_PACKAGE_ZIP;
+    for (const char* exe : {"TINCT.EXE", "VESTRA.EXE"}) {
+      ASSERT_TRUE(fs::exists(dir / "c" / "BIN" / exe)) << "the package has no BIN\\" << exe;
     }
+    fs::copy_file(fs::path(DOS_OUTPUT_DIR) / "SCRDUMP.EXE", dir / "c" / "SCRDUMP.EXE");
     std::ofstream(dir / "c" / "KEY.TXT", std::ios::binary) << "k";
     std::ofstream batch(dir / "c" / "RUN.BAT", std::ios::binary);
-    batch << "@echo off\r\n";
+    batch << "@echo off\r\nPATH C:\\BIN\r\n";
     for (const BatchRun& run : Runs) {
       batch << run.command << " > " << run.file << ".OUT\r\n";
       batch << "SCRDUMP > " << run.file << ".DMP\r\n";
@@ -188,8 +195,7 @@ TEST_P(Dosbox, RunsTinctAndVestraAsOnARealPc) {
   expectPainted(dump("TBLUE"), 0x09, "TINCT blue 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, Dosbox, ::testing::ValuesIn(Machines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, Dosbox, ::testing::ValuesIn(Machines), CaseName<DosboxMachine>);
 
 }  // namespace
 }  // namespace dostest

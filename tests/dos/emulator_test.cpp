@@ -7,8 +7,12 @@
 
 #include "emulator/runner.h"
 #include "sim/machines.h"
+#include "tests/support/case_table.h"
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 using Bytes = std::vector<uint8_t>;
 constexpr uint16_t Psp = 0x0800;
@@ -35,6 +39,10 @@ const StopCase StopCases[] = {
     {"Int00hIsASoftwareInterrupt", {0xCD, 0x00}, emulator::Stop::UnexpectedInterrupt, 0x00},
     // Far JMP with a register operand: unicorn 2.0.1's translator would abort on it.
     {"FarJumpToARegisterIsAnInvalidInstruction", {0x90, 0xFF, 0xE8}, emulator::Stop::CpuFault, 0x06},
+    // MOV WORD [0108h],9090h; JMP 0108h; (a far JMP there, now two NOPs); MOV AX,4C05h; INT 21h
+    {"AFarJumpRewrittenBeforeItRunsIsNotOne",
+     {0xC7, 0x06, 0x08, 0x01, 0x90, 0x90, 0xEB, 0x00, 0xFF, 0xE8, 0xB8, 0x05, 0x4C, 0xCD, 0x21},
+     emulator::Stop::Ended, 0x21, 5},
     {"HaltIsNotAnEnd", {0xF4}, emulator::Stop::StoppedWithoutEnd, 0x00},
     // A COM program's RET pops the zero word and runs the INT 20h at PSP:0000.
     {"ReturnToPspEndsThroughInt20h", {0xC3}, emulator::Stop::Ended, 0x20, 0},
@@ -65,8 +73,7 @@ TEST_P(Stops, AreReportedAsWhatTheyAre) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Stops, ::testing::ValuesIn(StopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Stops, ::testing::ValuesIn(StopCases), CaseName<StopCase>);
 
 TEST(ComLoading, EntersAtPsp100hWithAllSegmentsOnThePspAndAZeroWordOnTheStack) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -220,18 +227,16 @@ TEST(Limits, ProgressNamesTheInstructionsStartedAndTheLast) {
 }
 
 TEST(Limits, ARecordLimitedToNothingCountsWhatItDrops) {
-  // The video writes of MemoryHooks above: three of them, and the flag changes around them.
+  // The program of MemoryHooks above: CLI, two video writes, STI, a video
+  // write and function 4Ch make six events, and none is kept.
   Bytes program = {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xFA, 0x26, 0xC7, 0x06, 0x00, 0x00, 0x41, 0x1E,
                    0xFB, 0x26, 0xC6, 0x06, 0x02, 0x00, 0x42, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
-  sim::Machine unlimited(sim::machines::VgaAnalogColour());
-  ASSERT_EQ(emulator::Run(unlimited, program).stop, emulator::Stop::Ended);
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.record().limitTo(0);
   emulator::Outcome outcome = emulator::Run(machine, program);
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   EXPECT_TRUE(machine.record().events().empty());
-  EXPECT_EQ(machine.record().added(sim::Event::Kind::VideoWrite), 3u);
-  EXPECT_EQ(machine.record().dropped(), unlimited.record().events().size());
+  EXPECT_EQ(machine.record().dropped(), 6u);
   EXPECT_EQ(machine.peek(0xB8002), 0x42);
 }
 

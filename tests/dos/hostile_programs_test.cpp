@@ -99,12 +99,15 @@ struct HostileCase {
   std::vector<std::string> words;  // {program} is P.COM's path, {folder} the folder's
   int status;
   // Standard error: this line exactly if it ends in a newline, else one line
-  // that starts with it; empty: nothing at all.
+  // that starts with it, or that and the usage; empty: nothing at all.
   std::string error = {};
   std::string stop = {};      // in the report, if one was asked for
   int64_t instructions = -1;  // in the report, if not -1
   double seconds = 60;       // the wall-time bound of the run
 };
+
+// A usage error is its line and then the usage.
+const std::string UsageFollows = "\nusage: dosrun ";
 
 const Bytes KeyPollLoop = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0x74, 0xF8, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 const std::string ReportOf = "--report";
@@ -182,23 +185,23 @@ const std::vector<HostileCase> Cases = {
     {"ReportInAFolderThatIsNot", {0xC3}, {ReportOf, "/nonexistent/x.json", "{program}"}, 100,
      "dosrun: cannot write /nonexistent/x.json: No such file or directory\n"},
     {"BudgetNotANumber", {0xC3}, {"--budget", "abc", "{program}"}, 100,
-     "dosrun: --budget needs a whole number of instructions from 1 to 10^12 (dosrun --help lists the options)\n"},
+     "dosrun: --budget needs a whole number of instructions from 1 to 10^12" + UsageFollows},
     {"BudgetNegative", {0xC3}, {"--budget", "-1", "{program}"}, 100,
-     "dosrun: --budget needs a whole number of instructions from 1 to 10^12 (dosrun --help lists the options)\n"},
+     "dosrun: --budget needs a whole number of instructions from 1 to 10^12" + UsageFollows},
     {"BudgetZero", {0xC3}, {"--budget", "0", "{program}"}, 100,
-     "dosrun: --budget needs a whole number of instructions from 1 to 10^12 (dosrun --help lists the options)\n"},
+     "dosrun: --budget needs a whole number of instructions from 1 to 10^12" + UsageFollows},
     {"BudgetTooLarge", {0xC3}, {"--budget", "18446744073709551617", "{program}"}, 100,
-     "dosrun: --budget needs a whole number of instructions from 1 to 10^12 (dosrun --help lists the options)\n"},
+     "dosrun: --budget needs a whole number of instructions from 1 to 10^12" + UsageFollows},
     {"TimeLimitZero", {0xC3}, {"--time-limit", "0", "{program}"}, 100,
-     "dosrun: --time-limit needs a whole number of seconds from 1 to 86400 (dosrun --help lists the options)\n"},
+     "dosrun: --time-limit needs a whole number of seconds from 1 to 86400" + UsageFollows},
     {"ExtendedKeyNotHex", {0xC3}, {"--extended-key", "4x", "{program}"}, 100,
-     "dosrun: --extended-key needs a scan code of two hex digits (dosrun --help lists the options)\n"},
+     "dosrun: --extended-key needs a scan code of two hex digits" + UsageFollows},
     {"MemoryTopTooLarge", {0xC3}, {"--memory-top", "10000", "{program}"}, 100,
-     "dosrun: --memory-top needs a segment of at most four hex digits (dosrun --help lists the options)\n"},
+     "dosrun: --memory-top needs a segment of at most four hex digits" + UsageFollows},
     {"UnknownOption", {0xC3}, {"--frobnicate", "{program}"}, 100,
-     "dosrun: unknown option --frobnicate (dosrun --help lists the options)\n"},
+     "dosrun: unknown option --frobnicate" + UsageFollows},
     {"OptionWithoutItsValue", {}, {"--budget"}, 100,
-     "dosrun: --budget needs a whole number of instructions from 1 to 10^12 (dosrun --help lists the options)\n"},
+     "dosrun: --budget needs a whole number of instructions from 1 to 10^12" + UsageFollows},
 };
 
 std::string Substitute(std::string text, const std::string& folder, const std::string& program) {
@@ -226,6 +229,9 @@ TEST_P(Hostile, EndsInAReportOrAOneLineErrorWithItsExitStatus) {
   std::string error = Substitute(c.error, folder, program);
   if (error.empty() || error.back() == '\n') {
     EXPECT_EQ(run.err, error);
+  } else if (error.size() > UsageFollows.size() && error.substr(error.size() - UsageFollows.size()) == UsageFollows) {
+    EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nmachines: mda "), std::string::npos) << run.err;
   } else {
     EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The gate must fail on code that needs libgcc, and say which symbol it needs.
-# usage: realmode_gate_rejects.sh GATE CXX WORK_DIR FIXTURE_ROOT DIR
+# usage: realmode_gate_rejects.sh GATE GATE_ARGUMENTS...
 set -uo pipefail
 gate=$1
 shift

@@ -6,9 +6,13 @@
 #include "platform/sim/hosted.h"
 #include "sim/machines.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/case_table.h"
 
 namespace dostest {
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
 
 constexpr uint16_t Psp = 0x0800;  // where the machines seed the PSP
 
@@ -26,7 +30,7 @@ const StartupCase Programs[] = {
 class Startup : public ::testing::TestWithParam<StartupCase> {
  protected:
   std::vector<uint8_t> exe = Executable(GetParam().program);
-  HeaderFields header = ReadHeader(exe);
+  mz::Header header = ReadHeader(exe);
 
   // Paragraphs of the load image, read from the header fields.
   uint16_t imageParagraphs() const {
@@ -97,8 +101,7 @@ TEST_P(Startup, LeftoversInMemoryChangeNothing) {
   for (uint32_t a = 0xB8000; a < 0xB8FA0; ++a) ASSERT_EQ(dirty.peek(a), clean.peek(a)) << std::hex << a;
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Startup, ::testing::ValuesIn(Programs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Startup, ::testing::ValuesIn(Programs), CaseName<StartupCase>);
 
 }  // namespace
 }  // namespace dostest

@@ -3,12 +3,12 @@
 // of memory that the road it took has no business with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -28,7 +28,7 @@ namespace {
 
 using sim::Event;
 using sim::Machine;
-using tinct_tests::Range;
+using sim::MemoryRange;
 
 constexpr int Shards = 10;
 constexpr int TailsPerShard = 10000;  // 100,000 tails for each program
@@ -47,23 +47,120 @@ std::string Describe(const std::string& tail) {
   return text + "\" (" + std::to_string(tail.size()) + " bytes)";
 }
 
-// Each run builds a fresh machine of a megabyte. Kept on the heap instead of
-// being mapped and unmapped for each machine, its pages need not be faulted
-// in again every time; the machine clears its memory itself.
-#if defined(__GLIBC__)
-const bool heapForMachines = [] {
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  return true;
-}();
-#endif
+// --- Machines started again from an image ----------------------------------
 
-// The memory of `machine` before its run, copied whole into one buffer that
-// every run overwrites, to spare a megabyte's allocation per run.
-std::vector<uint8_t>& SnapshotOf(const Machine& machine) {
-  static std::vector<uint8_t> buffer(Machine::MemorySize);
-  std::memcpy(buffer.data(), machine.memory(), Machine::MemorySize);
-  return buffer;
+constexpr MemoryRange AllMemory{0, Machine::MemorySize};
+
+// The parts of `ranges` that lie in none of `cut`.
+std::vector<MemoryRange> Outside(const std::vector<MemoryRange>& ranges, std::vector<MemoryRange> cut) {
+  std::sort(cut.begin(), cut.end(), [](const MemoryRange& a, const MemoryRange& b) { return a.from < b.from; });
+  std::vector<MemoryRange> parts;
+  for (const MemoryRange& range : ranges) {
+    uint32_t from = range.from;
+    for (const MemoryRange& c : cut) {
+      if (c.to <= from || c.from >= range.to) continue;
+      if (c.from > from) parts.push_back({from, c.from});
+      from = std::max(from, c.to);
+    }
+    if (from < range.to) parts.push_back({from, range.to});
+  }
+  return parts;
+}
+
+// The first address in `ranges` whose byte differs between the two machines; -1 when there is none.
+int64_t FirstDifference(const Machine& machine, const Machine& image, const std::vector<MemoryRange>& ranges) {
+  const uint8_t* now = machine.memory();
+  const uint8_t* then = image.memory();
+  for (const MemoryRange& range : ranges) {
+    if (std::memcmp(now + range.from, then + range.from, range.to - range.from) == 0) continue;
+    for (uint32_t address = range.from; address < range.to; ++address) {
+      if (now[address] != then[address]) return address;
+    }
+  }
+  return -1;
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%Xh", static_cast<unsigned>(value));
+  return text;
+}
+
+MemoryRange ProgramArea(const Machine& machine) {
+  tinct_tests::Range area = tinct_tests::ProgramArea(machine);
+  return {area.from, area.to};
+}
+
+// How much of memory a run's check looks at.
+enum class Scope {
+  Restored,    // the ranges copied back between runs; the rest is looked at after a window of runs
+  Everywhere,  // all of memory, the run started from a whole image
+};
+
+// A machine of one kind that every run starts again from an image of the kind
+// made once: mapping and faulting in a fresh megabyte for each run would cost
+// more than the run. Between runs only `restored`, the memory some road may
+// change, is copied back. That a run changed nothing else is checked in two
+// steps: in the restored ranges after each run, and in the rest of memory after
+// a window of runs, where a change stays until it is seen.
+class ReusedMachine {
+ public:
+  using RangesOf = std::vector<MemoryRange> (*)(const Machine& image);
+
+  ReusedMachine(const sim::MachineConfig& config, RangesOf restored)
+      : image_(config), machine_(config), restored_(restored(image_)), elsewhere_(Outside({AllMemory}, restored_)) {}
+
+  // The machine as the image stands, for the next run.
+  Machine& start(Scope scope) {
+    if (scope == Scope::Everywhere) {
+      machine_.restartFrom(image_);
+    } else {
+      machine_.restartFrom(image_, restored_);
+    }
+    return machine_;
+  }
+
+  // That the run changed no byte outside `allowed`, in the scope.
+  ::testing::AssertionResult unchangedOutside(const std::vector<MemoryRange>& allowed, Scope scope) const {
+    std::vector<MemoryRange> looked =
+        scope == Scope::Everywhere ? Outside({AllMemory}, allowed) : Outside(restored_, allowed);
+    int64_t changed = FirstDifference(machine_, image_, looked);
+    if (changed < 0) return ::testing::AssertionSuccess();
+    uint32_t address = static_cast<uint32_t>(changed);
+    return ::testing::AssertionFailure() << "memory changed at " << Hex(address) << " from "
+                                         << Hex(image_.peek(address)) << " to " << Hex(machine_.peek(address));
+  }
+  // The first address outside the restored ranges that any run since the last
+  // whole start changed; -1 when there is none.
+  int64_t firstChangeElsewhere() const { return FirstDifference(machine_, image_, elsewhere_); }
+
+ private:
+  Machine image_;
+  Machine machine_;
+  std::vector<MemoryRange> restored_;
+  std::vector<MemoryRange> elsewhere_;
+};
+
+// Runs between two looks at the memory outside the restored ranges.
+constexpr int RunsPerWindow = 64;
+
+// After a window of runs: that no run changed memory outside the restored
+// ranges of `machines`. When one did, every run of the window is made again
+// from a whole image and checked everywhere by `replay`, to name the run.
+::testing::AssertionResult NothingElseChanged(const std::vector<ReusedMachine*>& machines, int firstRun, int lastRun,
+                                              const std::function<::testing::AssertionResult(int run)>& replay) {
+  for (const ReusedMachine* machine : machines) {
+    int64_t changed = machine->firstChangeElsewhere();
+    if (changed < 0) continue;
+    for (int run = firstRun; run <= lastRun; ++run) {
+      ::testing::AssertionResult result = replay(run);
+      if (!result) return result << " (run " << run << ")";
+    }
+    return ::testing::AssertionFailure() << "memory at " << Hex(static_cast<uint32_t>(changed))
+                                         << " changed in one of the runs " << firstRun << " to " << lastRun
+                                         << ", but none did again";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // --- Tails --------------------------------------------------------------------
@@ -258,12 +355,14 @@ struct TinctMachine {
   uint32_t page0;
 };
 
+constexpr int TinctKinds = 5;
+
 // Mostly a VGA; now and then the adapters with the other paths through the
 // detection and the fill. The colour graphics adapter's retrace waits and the
 // monochrome adapters' status port test make thousands of recorded port reads
 // per paint, so they come up more rarely.
 const TinctMachine& PickTinctMachine(uint32_t index) {
-  static const TinctMachine Machines[] = {
+  static const TinctMachine Machines[TinctKinds] = {
       {"a VGA with analog colour display", sim::machines::VgaAnalogColour, 0xB8000},
       {"a colour graphics adapter", sim::machines::ColourGraphicsAdapter, 0xB8000},
       {"a monochrome display adapter", sim::machines::MonochromeDisplayAdapter, 0xB0000},
@@ -279,12 +378,41 @@ const TinctMachine& PickTinctMachine(uint32_t index) {
   }
 }
 
+// What a run of TINCT may change on any road: the program's own data, the
+// clock, page 0 of the screen and the cursor.
+std::vector<MemoryRange> TinctRestored(const Machine& image) {
+  uint32_t page0 = image.pageAddress(0);
+  return {ProgramArea(image), {0x46C, 0x471}, {page0, page0 + 4000}, {0x450, 0x452}};
+}
+
+// One reused machine for each kind TINCT runs on, made at its first run.
+class TinctMachines {
+ public:
+  ReusedMachine& of(const TinctMachine& kind) {
+    for (size_t i = 0; i < kinds_.size(); ++i) {
+      if (kinds_[i] == &kind) return *machines_[i];
+    }
+    kinds_.push_back(&kind);
+    machines_.push_back(std::make_unique<ReusedMachine>(kind.make(), TinctRestored));
+    return *machines_.back();
+  }
+  std::vector<ReusedMachine*> all() const {
+    std::vector<ReusedMachine*> machines;
+    for (const auto& machine : machines_) machines.push_back(machine.get());
+    return machines;
+  }
+
+ private:
+  std::vector<const TinctMachine*> kinds_;
+  std::vector<std::unique_ptr<ReusedMachine>> machines_;
+};
+
 ::testing::AssertionResult CheckTinctRun(const std::string& tail, const TinctMachine& kind,
-                                         const TinctExpectation& expected, size_t& bellsHeard) {
-  Machine machine(kind.make());
+                                         const TinctExpectation& expected, size_t& bellsHeard, ReusedMachine& reused,
+                                         Scope scope) {
+  Machine& machine = reused.start(scope);
   machine.standardOutput().redirect();
   machine.setCommandTail(tail);
-  std::vector<uint8_t>& before = SnapshotOf(machine);
   hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(ColourClearMain); });
 
   auto fail = [&] { return ::testing::AssertionFailure() << "on " << kind.name << " with the tail " << Describe(tail) << ": "; };
@@ -296,7 +424,7 @@ const TinctMachine& PickTinctMachine(uint32_t index) {
   size_t bells = machine.record().count(Event::Kind::Bell);
   bellsHeard = bells;
   size_t videoWrites = machine.record().count(Event::Kind::VideoWrite);
-  std::vector<Range> allowed = {tinct_tests::ProgramArea(machine), {0x46C, 0x471}};
+  std::vector<MemoryRange> allowed = {ProgramArea(machine), {0x46C, 0x471}};
   switch (expected.road) {
     case Road::Help: {
       ::testing::AssertionResult help = tinct_tests::IsHelp(out);
@@ -343,11 +471,8 @@ const TinctMachine& PickTinctMachine(uint32_t index) {
       break;
     }
   }
-  int64_t changed = tinct_tests::FirstChangeOutside(machine, before, allowed);
-  if (changed >= 0) {
-    return fail() << "memory changed at " << std::hex << changed << " from " << int(before[changed]) << " to "
-                  << int(machine.peek(static_cast<uint32_t>(changed)));
-  }
+  ::testing::AssertionResult unchanged = reused.unchangedOutside(allowed, scope);
+  if (!unchanged) return fail() << unchanged.message();
   return ::testing::AssertionSuccess();
 }
 
@@ -358,6 +483,8 @@ TEST_P(RandomTinctTails, EndWithCode0OnOneOfTheRoadsAndTouchOnlyTheScreenCursorA
   int roads[3] = {};
   int longCountsRedrawn = 0;
   int beepingRuns = 0;
+  TinctMachines machines;
+  std::vector<std::string> window;  // the tails since the last look at all of memory
   for (int run = 0; run < TailsPerShard; ++run) {
     std::string tail = MakeTinctTail(maker);
     TinctExpectation expected = ExpectTinct(tail);
@@ -370,8 +497,21 @@ TEST_P(RandomTinctTails, EndWithCode0OnOneOfTheRoadsAndTouchOnlyTheScreenCursorA
     }
     ++roads[static_cast<int>(expected.road)];
     size_t bells = 0;
-    ASSERT_TRUE(CheckTinctRun(tail, PickTinctMachine(static_cast<uint32_t>(run)), expected, bells)) << "run " << run;
+    const TinctMachine& kind = PickTinctMachine(static_cast<uint32_t>(run));
+    ASSERT_TRUE(CheckTinctRun(tail, kind, expected, bells, machines.of(kind), Scope::Restored)) << "run " << run;
     beepingRuns += bells > 0;
+    window.push_back(tail);
+    if (window.size() == RunsPerWindow || run == TailsPerShard - 1) {
+      int firstRun = run + 1 - static_cast<int>(window.size());
+      ASSERT_TRUE(NothingElseChanged(machines.all(), firstRun, run, [&](int again) {
+        const TinctMachine& againOn = PickTinctMachine(static_cast<uint32_t>(again));
+        const std::string& againTail = window[again - firstRun];
+        size_t ignored = 0;
+        return CheckTinctRun(againTail, againOn, ExpectTinct(againTail), ignored, machines.of(againOn),
+                             Scope::Everywhere);
+      }));
+      window.clear();
+    }
   }
   EXPECT_GT(beepingRuns, 50);
   // Every road is taken in every shard.
@@ -408,8 +548,10 @@ using expected_texts::VestraPageOneAfterTitle;
 // The banner, the title line and page 2 are worded by the program; their
 // shape is checked by VESTRA's own tests.
 std::string VestraHelpBytes() {
-  std::string bytes = std::string(Banner) + "\r\n" + HelpPageOne[0] + "\r\n" + tinct_tests::Lines(VestraPageOneAfterTitle);
-  for (uint16_t i = 0; i < HelpPageTwoLines; ++i) bytes += std::string(HelpPageTwo[i]) + "\r\n";
+  std::string pageOne = HelpPageOne;
+  std::string bytes = std::string(Banner) + "\r\n" + pageOne.substr(0, pageOne.find('\n')) + "\r\n" +
+                      tinct_tests::Lines(VestraPageOneAfterTitle);
+  for (char c : std::string(HelpPageTwo)) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return bytes;
 }
 
@@ -423,12 +565,17 @@ std::string MakeVestraTail(TailMaker& maker) {
   }
 }
 
-::testing::AssertionResult CheckVestraRun(const std::string& tail) {
-  Machine machine(sim::machines::VgaAnalogColour());
+// What a run of VESTRA may change on any road: the program's own data, the
+// clock, the serial port table, page 0 of the screen and the cursor.
+std::vector<MemoryRange> VestraRestored(const Machine& image) {
+  return {ProgramArea(image), {0x46C, 0x471}, {0x400, 0x408}, {0xB8000, 0xB8000 + 4000}, {0x450, 0x452}};
+}
+
+::testing::AssertionResult CheckVestraRun(const std::string& tail, ReusedMachine& reused, Scope scope) {
+  Machine& machine = reused.start(scope);
   machine.standardOutput().redirect();
   machine.standardInput().redirect("k");
   machine.setCommandTail(tail);
-  std::vector<uint8_t>& before = SnapshotOf(machine);
   hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(PortTableMain); });
 
   auto fail = [&] { return ::testing::AssertionFailure() << "with the tail " << Describe(tail) << ": "; };
@@ -438,7 +585,7 @@ std::string MakeVestraTail(TailMaker& maker) {
 
   std::string text = UpperCased(AsStored(tail));
   const std::string& out = machine.standardOutput().bytes();
-  std::vector<Range> allowed = {tinct_tests::ProgramArea(machine), {0x46C, 0x471}};
+  std::vector<MemoryRange> allowed = {ProgramArea(machine), {0x46C, 0x471}};
   std::vector<Event> pokes = machine.record().only(Event::Kind::LowMemoryWrite);
   if (text.find('?') != std::string::npos) {
     if (out != VestraHelpBytes()) return fail() << "expected the help, got " << Describe(out);
@@ -473,11 +620,8 @@ std::string MakeVestraTail(TailMaker& maker) {
       }
     }
   }
-  int64_t changed = tinct_tests::FirstChangeOutside(machine, before, allowed);
-  if (changed >= 0) {
-    return fail() << "memory changed at " << std::hex << changed << " from " << int(before[changed]) << " to "
-                  << int(machine.peek(static_cast<uint32_t>(changed)));
-  }
+  ::testing::AssertionResult unchanged = reused.unchangedOutside(allowed, scope);
+  if (!unchanged) return fail() << unchanged.message();
   return ::testing::AssertionSuccess();
 }
 
@@ -486,6 +630,8 @@ class RandomVestraTails : public ::testing::TestWithParam<int> {};
 TEST_P(RandomVestraTails, EndWithCode0PrintTheirMessagesInTableOrderAndTouchOnlyTheNamedEntries) {
   TailMaker maker(0x7E57A000 + GetParam(), VestraWords);
   int helps = 0, switchRuns = 0;
+  ReusedMachine reused(sim::machines::VgaAnalogColour(), VestraRestored);
+  std::vector<std::string> window;  // the tails since the last look at all of memory
   for (int run = 0; run < TailsPerShard; ++run) {
     std::string tail = MakeVestraTail(maker);
     std::string text = UpperCased(AsStored(tail));
@@ -499,7 +645,15 @@ TEST_P(RandomVestraTails, EndWithCode0PrintTheirMessagesInTableOrderAndTouchOnly
         }
       }
     }
-    ASSERT_TRUE(CheckVestraRun(tail)) << "run " << run;
+    ASSERT_TRUE(CheckVestraRun(tail, reused, Scope::Restored)) << "run " << run;
+    window.push_back(tail);
+    if (window.size() == RunsPerWindow || run == TailsPerShard - 1) {
+      int firstRun = run + 1 - static_cast<int>(window.size());
+      ASSERT_TRUE(NothingElseChanged({&reused}, firstRun, run, [&](int again) {
+        return CheckVestraRun(window[again - firstRun], reused, Scope::Everywhere);
+      }));
+      window.clear();
+    }
   }
   EXPECT_GT(helps, 100);
   EXPECT_GT(switchRuns, 1000);

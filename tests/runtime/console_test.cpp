@@ -15,6 +15,8 @@
 #include "runtime/text.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
 #include "tests/support/program_runner.h"
 
 using namespace std::string_literals;
@@ -26,6 +28,10 @@ using program_runner::RunFlow;
 using program_runner::StringOf;
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
+
 
 constexpr uint8_t Video = 0x10;
 constexpr uint8_t Dos = 0x21;
@@ -45,15 +51,15 @@ size_t CellsHolding(const sim::Machine& machine, uint32_t start, size_t cells, u
 }
 
 void PutCursor(sim::Machine& machine, uint8_t page, uint8_t row, uint8_t column) {
-  machine.poke(program_runner::CursorOfPage0 + 2 * page, column);
-  machine.poke(program_runner::CursorOfPage0 + 2 * page + 1, row);
+  machine.poke(addresses::CursorOfPage0 + 2 * page, column);
+  machine.poke(addresses::CursorOfPage0 + 2 * page + 1, row);
 }
 
 uint8_t CursorRow(const sim::Machine& machine, uint8_t page) {
-  return machine.peek(program_runner::CursorOfPage0 + 2 * page + 1);
+  return machine.peek(addresses::CursorOfPage0 + 2 * page + 1);
 }
 uint8_t CursorColumn(const sim::Machine& machine, uint8_t page) {
-  return machine.peek(program_runner::CursorOfPage0 + 2 * page);
+  return machine.peek(addresses::CursorOfPage0 + 2 * page);
 }
 
 void ExpectCleanEnd(const sim::Machine& machine, const hosted::Outcome& outcome) {
@@ -116,8 +122,8 @@ TEST(PrintLine, OnTheConsoleTheLineAppearsAtTheCursorAndTheCursorGoesToTheNextLi
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PutCursor(machine, 0, 3, 0);
   hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(StringOf("HI")); });
-  EXPECT_EQ(machine.peek(program_runner::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
-  EXPECT_EQ(machine.peek(program_runner::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
+  EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
+  EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
   EXPECT_EQ(CursorRow(machine, 0), 4);
   EXPECT_EQ(CursorColumn(machine, 0), 0);
   ExpectCleanEnd(machine, outcome);
@@ -126,14 +132,14 @@ TEST(PrintLine, OnTheConsoleTheLineAppearsAtTheCursorAndTheCursorGoesToTheNextLi
 TEST(PrintLine, RedirectedTheFileHoldsEachTextAndCrLfAndTheScreenStaysAsItWas) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  FillCells(machine, program_runner::ColourPage0, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   PutCursor(machine, 0, 2, 5);
   hosted::Outcome outcome = RunFlow(machine, [] {
     PrintLine(StringOf("COM1 added"));
     PrintLine(String());
   });
   EXPECT_EQ(machine.standardOutput().bytes(), "COM1 added\r\n\r\n");
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2000, Scribble), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Scribble), 2000u);
   EXPECT_EQ(CursorRow(machine, 0), 2);
   EXPECT_EQ(CursorColumn(machine, 0), 5);
   ExpectCleanEnd(machine, outcome);
@@ -167,8 +173,6 @@ struct FullDiskCase {
   std::string accepted;
 };
 
-void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
-
 class PrintLineOnAFullDisk : public testing::TestWithParam<FullDiskCase> {};
 
 TEST_P(PrintLineOnAFullDisk, KeepsWhatFitsDropsTheRestAndGoesOn) {
@@ -198,8 +202,7 @@ const FullDiskCase kFullDisks[] = {
     {"RoomForBothLines", 11, "HELLO\r\nAB\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rooms, PrintLineOnAFullDisk, testing::ValuesIn(kFullDisks),
-                         [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rooms, PrintLineOnAFullDisk, testing::ValuesIn(kFullDisks), CaseName<FullDiskCase>);
 
 // --- ClearScreen --------------------------------------------------------------
 
@@ -213,8 +216,6 @@ struct ClearCase {
   uint8_t lastColumn;   // DL of the blanking call
   bool asksForEgaInformation;
 };
-
-void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
 
 class ClearScreenTable : public testing::TestWithParam<ClearCase> {};
 
@@ -234,25 +235,25 @@ TEST_P(ClearScreenTable, BlanksTheWholeScreenInLightGreyAndHomesTheCursor) {
   }
   ASSERT_EQ(video.size(), c.asksForEgaInformation ? 4u : 3u);
   size_t next = 0;
-  EXPECT_EQ(video[next++].in.ah(), 0x0F);
+  EXPECT_EQ(video[next++].in.ah, 0x0F);
   if (c.asksForEgaInformation) {
-    EXPECT_EQ(video[next].in.ah(), 0x12);
-    EXPECT_EQ(video[next].in.bl(), 0x10);
+    EXPECT_EQ(video[next].in.ah, 0x12);
+    EXPECT_EQ(video[next].in.bl, 0x10);
     ++next;
   }
   const sim::Event& blank = video[next++];
-  EXPECT_EQ(blank.in.ah(), 0x06);
-  EXPECT_EQ(blank.in.al(), 0x00);
-  EXPECT_EQ(blank.in.bh(), 0x07);
-  EXPECT_EQ(blank.in.ch(), 0);
-  EXPECT_EQ(blank.in.cl(), 0);
-  EXPECT_EQ(blank.in.dh(), c.lastRow);
-  EXPECT_EQ(blank.in.dl(), c.lastColumn);
+  EXPECT_EQ(blank.in.ah, 0x06);
+  EXPECT_EQ(blank.in.al, 0x00);
+  EXPECT_EQ(blank.in.bh, 0x07);
+  EXPECT_EQ(blank.in.ch, 0);
+  EXPECT_EQ(blank.in.cl, 0);
+  EXPECT_EQ(blank.in.dh, c.lastRow);
+  EXPECT_EQ(blank.in.dl, c.lastColumn);
   const sim::Event& home = video[next++];
-  EXPECT_EQ(home.in.ah(), 0x02);
-  EXPECT_EQ(home.in.bh(), 0);
-  EXPECT_EQ(home.in.dh(), 0);
-  EXPECT_EQ(home.in.dl(), 0);
+  EXPECT_EQ(home.in.ah, 0x02);
+  EXPECT_EQ(home.in.bh, 0);
+  EXPECT_EQ(home.in.dh, 0);
+  EXPECT_EQ(home.in.dl, 0);
 
   size_t rows = c.lastRow + 1u;
   size_t columns = c.lastColumn + 1u;
@@ -277,48 +278,46 @@ const ClearCase kClears[] = {
     // A BIOS without the EGA information service leaves BL at 10h: 25 rows,
     // whatever the byte at 0040:0084 holds.
     {"CgaIgnoresTheRowByte", sim::machines::ColourGraphicsAdapter,
-     [](sim::Machine& m) { m.poke(program_runner::RowsLessOne, 49); }, 0xB8000, 2048, 24, 79, true},
+     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 49); }, 0xB8000, 2048, 24, 79, true},
     {"CgaInFortyColumns", sim::machines::ColourGraphicsAdapter, [](sim::Machine& m) { m.setVideoMode(1); },
      0xB8000, 1024, 24, 39, true},
     {"McgaHasNoEgaInformation", sim::machines::McgaAnalogColour,
-     [](sim::Machine& m) { m.poke(program_runner::RowsLessOne, 29); }, 0xB8000, 2048, 24, 79, true},
+     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 29); }, 0xB8000, 2048, 24, 79, true},
     // The monochrome controller means 25 rows without asking the BIOS.
     {"MonochromeAdapter", sim::machines::MonochromeDisplayAdapter,
-     [](sim::Machine& m) { m.poke(program_runner::RowsLessOne, 49); }, 0xB0000, 2048, 24, 79, false},
+     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 49); }, 0xB0000, 2048, 24, 79, false},
     {"VgaMonochromeInFiftyLines", sim::machines::VgaAnalogMonochrome, [](sim::Machine& m) { m.setTextRows(50); },
      0xB0000, 4096, 24, 79, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Machines, ClearScreenTable, testing::ValuesIn(kClears),
-                         [](const testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, ClearScreenTable, testing::ValuesIn(kClears), CaseName<ClearCase>);
 
 TEST(ClearScreen, WithPageOneDisplayedBlanksPageOneButHomesTheCursorOfPageZero) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setDisplayedPage(1);
-  constexpr uint32_t Page1 = 0xB9000;
-  FillCells(machine, program_runner::ColourPage0, 2048, Scribble);
-  FillCells(machine, Page1, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2048, Scribble);
+  FillCells(machine, addresses::ColourPage1, 2000, Scribble);
   PutCursor(machine, 0, 5, 6);
   PutCursor(machine, 1, 7, 8);
 
   hosted::Outcome outcome = RunFlow(machine, [] { ClearScreen(); });
 
-  EXPECT_EQ(CellsHolding(machine, Page1, 2000, Blank), 2000u);
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2048, Scribble), 2048u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage1, 2000, Blank), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2048, Scribble), 2048u);
   EXPECT_EQ(CursorRow(machine, 0), 0);
   EXPECT_EQ(CursorColumn(machine, 0), 0);
   EXPECT_EQ(CursorRow(machine, 1), 7);
   EXPECT_EQ(CursorColumn(machine, 1), 8);
-  EXPECT_EQ(machine.peek(program_runner::DisplayedPage), 1);
+  EXPECT_EQ(machine.peek(addresses::DisplayedPage), 1);
   ExpectCleanEnd(machine, outcome);
 }
 
 TEST(ClearScreen, ClearsTheScreenAlsoWhenStandardOutputIsRedirected) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  FillCells(machine, program_runner::ColourPage0, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   hosted::Outcome outcome = RunFlow(machine, [] { ClearScreen(); });
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2000, Blank), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Blank), 2000u);
   EXPECT_EQ(machine.standardOutput().bytes(), "");
   ExpectCleanEnd(machine, outcome);
 }
@@ -332,8 +331,8 @@ TEST(ClearScreen, WorksOutTheGeometryAfreshOnEveryCall) {
   });
   std::vector<sim::Event> blanks = Calls(machine, Video, 0x06);
   ASSERT_EQ(blanks.size(), 2u);
-  EXPECT_EQ(blanks[0].in.dh(), 24);
-  EXPECT_EQ(blanks[1].in.dh(), 49);
+  EXPECT_EQ(blanks[0].in.dh, 24);
+  EXPECT_EQ(blanks[1].in.dh, 49);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -347,8 +346,6 @@ struct LocateCase {
   uint8_t biosRow;
   uint8_t biosColumn;
 };
-
-void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.name; }
 
 class LocateCursorTable : public testing::TestWithParam<LocateCase> {};
 
@@ -367,13 +364,13 @@ TEST_P(LocateCursorTable, MovesTheCursorOfTheDisplayedPageToRowLessOneAndColumnL
     if (call.vector == Video) video.push_back(call);
   }
   ASSERT_EQ(video.size(), 3u);
-  EXPECT_EQ(video[0].in.ah(), 0x0F);
-  EXPECT_EQ(video[1].in.ah(), 0x03);
-  EXPECT_EQ(video[1].in.bh(), c.displayedPage);
-  EXPECT_EQ(video[2].in.ah(), 0x02);
-  EXPECT_EQ(video[2].in.bh(), c.displayedPage);
-  EXPECT_EQ(video[2].in.dh(), c.biosRow);
-  EXPECT_EQ(video[2].in.dl(), c.biosColumn);
+  EXPECT_EQ(video[0].in.ah, 0x0F);
+  EXPECT_EQ(video[1].in.ah, 0x03);
+  EXPECT_EQ(video[1].in.bh, c.displayedPage);
+  EXPECT_EQ(video[2].in.ah, 0x02);
+  EXPECT_EQ(video[2].in.bh, c.displayedPage);
+  EXPECT_EQ(video[2].in.dh, c.biosRow);
+  EXPECT_EQ(video[2].in.dl, c.biosColumn);
 
   for (uint8_t page = 0; page < 8; ++page) {
     if (page == c.displayedPage) {
@@ -401,8 +398,7 @@ const LocateCase kLocates[] = {
     {"DisplayedPageSeven", 7, 10, 20, 9, 19},
 };
 
-INSTANTIATE_TEST_SUITE_P(Positions, LocateCursorTable, testing::ValuesIn(kLocates),
-                         [](const testing::TestParamInfo<LocateCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, LocateCursorTable, testing::ValuesIn(kLocates), CaseName<LocateCase>);
 
 TEST(LocateCursor, ACoordinateLeftOutKeepsItsCurrentValue) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -428,17 +424,17 @@ TEST(LocateCursor, ACoordinateLeftOutKeepsItsCurrentValue) {
 
 TEST(Beep, SoundsTheBellThroughTheBiosTeletypeWithoutMovingTheCursorOrWriting) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  FillCells(machine, program_runner::ColourPage0, 2000, Scribble);
+  FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   PutCursor(machine, 0, 4, 9);
   hosted::Outcome outcome = RunFlow(machine, [] { Beep(); });
 
   std::vector<sim::Event> teletype = Calls(machine, Video, 0x0E);
   ASSERT_EQ(teletype.size(), 1u);
-  EXPECT_EQ(teletype[0].in.al(), 0x07);
+  EXPECT_EQ(teletype[0].in.al, 0x07);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::Bell), 1u);
   EXPECT_EQ(CursorRow(machine, 0), 4);
   EXPECT_EQ(CursorColumn(machine, 0), 9);
-  EXPECT_EQ(CellsHolding(machine, program_runner::ColourPage0, 2000, Scribble), 2000u);
+  EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Scribble), 2000u);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::StandardOutput), 0u);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::VideoWrite), 0u);
   ExpectCleanEnd(machine, outcome);
@@ -467,8 +463,6 @@ struct PollCase {
   size_t leftWaiting;                     // bytes still in the input afterwards
 };
 
-void PrintTo(const PollCase& c, std::ostream* os) { *os << c.name; }
-
 class PollKeyTable : public testing::TestWithParam<PollCase> {};
 
 TEST_P(PollKeyTable, ReturnsAtOnceWithTheKeyOrNothing) {
@@ -485,7 +479,7 @@ TEST_P(PollKeyTable, ReturnsAtOnceWithTheKeyOrNothing) {
   EXPECT_EQ(results, c.results);
   std::vector<sim::Event> polls = Calls(machine, Dos, 0x06);
   EXPECT_EQ(polls.size(), c.directInputCalls);
-  for (const sim::Event& poll : polls) EXPECT_EQ(poll.in.dl(), 0xFF);
+  for (const sim::Event& poll : polls) EXPECT_EQ(poll.in.dl, 0xFF);
   EXPECT_EQ(machine.standardInput().waiting(), c.leftWaiting);
   EXPECT_TRUE(wentOn);
   EXPECT_EQ(machine.standardOutput().bytes(), "") << "a key is never echoed";
@@ -509,8 +503,7 @@ const PollCase kPolls[] = {
     {"RedirectedInputAtItsEnd", [](sim::StandardInput& in) { in.redirect(""); }, 1, {"\x1A"}, 1, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, PollKeyTable, testing::ValuesIn(kPolls),
-                         [](const testing::TestParamInfo<PollCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, PollKeyTable, testing::ValuesIn(kPolls), CaseName<PollCase>);
 
 // --- PokeByte -------------------------------------------------------------------
 
@@ -522,8 +515,6 @@ struct PokeCase {
   uint32_t linear;
   uint8_t stored;
 };
-
-void PrintTo(const PokeCase& c, std::ostream* os) { *os << c.name; }
 
 class PokeByteTable : public testing::TestWithParam<PokeCase> {};
 
@@ -547,8 +538,8 @@ TEST_P(PokeByteTable, StoresTheLowByteAtSegmentTimesSixteenPlusOffsetAndNothingE
   // The only service calls are those of the start and the end.
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].in.ah(), 0x4A);
-  EXPECT_EQ(calls[1].in.ah(), 0x4C);
+  EXPECT_EQ(calls[0].in.ah, 0x4A);
+  EXPECT_EQ(calls[1].in.ah, 0x4C);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -563,8 +554,7 @@ const PokeCase kPokes[] = {
     {"AboveOneMegabyte", 0xFFFF, 0x0010, 0x77, 0x100000, 0x77},
 };
 
-INSTANTIATE_TEST_SUITE_P(Addresses, PokeByteTable, testing::ValuesIn(kPokes),
-                         [](const testing::TestParamInfo<PokeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, PokeByteTable, testing::ValuesIn(kPokes), CaseName<PokeCase>);
 
 TEST(PokeByte, IsOneStoreThatTheMachineSeesAtOnce) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -595,7 +585,7 @@ TEST(StartProgram, ShrinksTheMemoryBlockToTheResidentParagraphsBeforeTheMainFlow
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_GE(calls.size(), 1u);
   EXPECT_EQ(calls[0].vector, Dos);
-  EXPECT_EQ(calls[0].in.ah(), 0x4A);
+  EXPECT_EQ(calls[0].in.ah, 0x4A);
   EXPECT_EQ(calls[0].in.es, 0x0800);
   EXPECT_EQ(calls[0].in.bx, 0x0123);
   ASSERT_TRUE(machine.resizeRequest().has_value());
@@ -631,8 +621,6 @@ struct RefusalCase {
   uint16_t residentParagraphs;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
-
 class RefusedResize : public testing::TestWithParam<RefusalCase> {};
 
 TEST_P(RefusedResize, IsIgnoredAndTheMainFlowRuns) {
@@ -658,8 +646,7 @@ const RefusalCase kRefusals[] = {
     {"MoreThanTheMachineHas", false, 0xFFFF},
 };
 
-INSTANTIATE_TEST_SUITE_P(Refusals, RefusedResize, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusedResize, testing::ValuesIn(kRefusals), CaseName<RefusalCase>);
 
 TEST(EndProgram, EndsWithExitCodeZeroAndNothingAfterItRuns) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -671,10 +658,10 @@ TEST(EndProgram, EndsWithExitCodeZeroAndNothingAfterItRuns) {
   EXPECT_FALSE(ranAfterTheEnd);
   std::vector<sim::Event> ends = Calls(machine, Dos, 0x4C);
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].in.al(), 0x00);
+  EXPECT_EQ(ends[0].in.al, 0x00);
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back().in.ah(), 0x4C);
+  EXPECT_EQ(calls.back().in.ah, 0x4C);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -683,9 +670,9 @@ TEST(EndProgram, AMainFlowThatReturnsAlsoEndsThroughItWithExitCodeZero) {
   hosted::Outcome outcome = RunFlow(machine, [] {});
   std::vector<sim::Event> calls = AllCalls(machine);
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_EQ(calls[0].in.ah(), 0x4A);
-  EXPECT_EQ(calls[1].in.ah(), 0x4C);
-  EXPECT_EQ(calls[1].in.al(), 0x00);
+  EXPECT_EQ(calls[0].in.ah, 0x4A);
+  EXPECT_EQ(calls[1].in.ah, 0x4C);
+  EXPECT_EQ(calls[1].in.al, 0x00);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -699,7 +686,7 @@ TEST(EndProgram, ExitCodeIsZeroAfterFailedOutputToo) {
   });
   std::vector<sim::Event> ends = Calls(machine, Dos, 0x4C);
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].in.al(), 0x00);
+  EXPECT_EQ(ends[0].in.al, 0x00);
   ExpectCleanEnd(machine, outcome);
 }
 

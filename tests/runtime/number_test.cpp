@@ -12,10 +12,15 @@
 
 #include "runtime/number.h"
 #include "runtime/text.h"
+#include "tests/support/case_table.h"
 
 using namespace std::string_literals;
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
+
 
 String StringOf(const std::string& text) {
   return String(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
@@ -32,8 +37,6 @@ struct ParseCase {
   std::string text;
   uint64_t bits;
 };
-
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseNumberTable : public testing::TestWithParam<ParseCase> {};
 
@@ -74,8 +77,7 @@ const ParseCase kWorkedResults[] = {
     {"LetterThenJunk", "1EX", One},
     {"ExponentWithoutMantissa", "E5", PlusZero},
 };
-INSTANTIATE_TEST_SUITE_P(WorkedResults, ParseNumberTable, testing::ValuesIn(kWorkedResults),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WorkedResults, ParseNumberTable, testing::ValuesIn(kWorkedResults), CaseName<ParseCase>);
 
 const ParseCase kBlanksSignsAndEndings[] = {
     {"TabLineFeedSpaceAreSkipped", "\t\n 42", 0x4045000000000000},
@@ -108,7 +110,7 @@ const ParseCase kBlanksSignsAndEndings[] = {
     {"PointMovesWithExponent", "123.456e-2", 0x3FF3C0C1FC8F3238},
 };
 INSTANTIATE_TEST_SUITE_P(BlanksSignsAndEndings, ParseNumberTable, testing::ValuesIn(kBlanksSignsAndEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<ParseCase>);
 
 const ParseCase kLongMantissas[] = {
     {"NineteenDigitsRaiseTheExponent", "1234567890123456789", 0x43B12210F47DE981},
@@ -122,8 +124,7 @@ const ParseCase kLongMantissas[] = {
     {"TenToTheTwentyTwo", "1E22", 0x4480F0CF064DD592},
     {"TenToTheTwentyThree", "1E23", 0x44B52D02C7E14AF6},
 };
-INSTANTIATE_TEST_SUITE_P(LongMantissas, ParseNumberTable, testing::ValuesIn(kLongMantissas),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LongMantissas, ParseNumberTable, testing::ValuesIn(kLongMantissas), CaseName<ParseCase>);
 
 // Texts whose result depends on how each intermediate product is rounded to
 // 64 bits: truncating it, or rounding a tie away from zero, changes the last
@@ -136,7 +137,7 @@ const ParseCase kIntermediateRounding[] = {
     {"ProductTieToEvenSixteenDigits", "5066944300946093E13", 0x45E47718FD2F2E48},
 };
 INSTANTIATE_TEST_SUITE_P(IntermediateRounding, ParseNumberTable, testing::ValuesIn(kIntermediateRounding),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName<ParseCase>);
 
 const ParseCase kExponentRange[] = {
     {"TenToThe308", "1E308", 0x7FE1CCF385EBC8A0},
@@ -169,8 +170,7 @@ const ParseCase kExponentRange[] = {
     {"MantissaTooLongForTinyExponent", "0.000000000000000001E-290", PlusZero},
     {"ExponentDigitsPastTheReadLimit", "1E99999", One},
 };
-INSTANTIATE_TEST_SUITE_P(ExponentRange, ParseNumberTable, testing::ValuesIn(kExponentRange),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ExponentRange, ParseNumberTable, testing::ValuesIn(kExponentRange), CaseName<ParseCase>);
 
 TEST(ParseNumber, ExponentReadingStopsOnceItReaches3276) {
   // Three thousand three hundred digits: the first eighteen give 10^17, the
@@ -210,8 +210,6 @@ struct RoundCase {
   uint64_t bits;
   int32_t expected;
 };
-
-void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.name; }
 
 class RoundToLongTable : public testing::TestWithParam<RoundCase> {};
 
@@ -268,7 +266,6 @@ const RoundCase kRoundCases[] = {
     {"NegativeQuietNaN", 0xFFF8000000000000, OutOfRange},
     {"SignallingNaN", 0x7FF0000000000001, OutOfRange},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, RoundToLongTable, testing::ValuesIn(kRoundCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RoundToLongTable, testing::ValuesIn(kRoundCases), CaseName<RoundCase>);
 
 }  // namespace

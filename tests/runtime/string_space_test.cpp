@@ -16,12 +16,17 @@
 #include "runtime/text.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/case_table.h"
 #include "tests/support/program_runner.h"
 
 using program_runner::BytesOf;
 using program_runner::StringOf;
 
 namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
+
 
 // `length` bytes that tell strings apart and show a shifted or overwritten byte.
 std::string Filler(size_t length, uint8_t seed) {
@@ -48,8 +53,6 @@ struct FillCase {
 };
 
 std::vector<uint16_t> Repeated(uint16_t length, size_t times) { return std::vector<uint16_t>(times, length); }
-
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class FullSpaceTable : public testing::TestWithParam<FillCase> {};
 
@@ -86,8 +89,7 @@ const FillCase kFills[] = {
     {"MixedLengths", {20000, 10000, 2000, 500, 200, 50, 4}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Fills, FullSpaceTable, testing::ValuesIn(kFills),
-                         [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fills, FullSpaceTable, testing::ValuesIn(kFills), CaseName<FillCase>);
 
 TEST(StringSpace, FreedSpaceIsReclaimedAndEverySurvivorKeepsItsBytes) {
   std::vector<std::string> survivorsBefore;

@@ -10,6 +10,8 @@
 #include "runtime/text.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
 #include "tests/support/program_runner.h"
 
 using namespace std::string_literals;
@@ -18,10 +20,8 @@ using program_runner::StringOf;
 
 namespace {
 
-template <typename Case>
-std::string CaseName(const testing::TestParamInfo<Case>& info) {
-  return info.param.name;
-}
+using case_table::CaseName;
+using case_table::PrintTo;
 
 std::string Printable(const std::string& bytes) {
   std::string shown;
@@ -64,16 +64,14 @@ std::string Pattern(size_t length) {
   return bytes;
 }
 
-void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
-
 class CommandTailTable : public testing::TestWithParam<TailCase> {};
 
 TEST_P(CommandTailTable, GivesTheTailWithoutLeadingBlanks) {
   const TailCase& c = GetParam();
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  machine.poke(program_runner::CommandTailLength, c.length);
+  machine.poke(addresses::CommandTailLength, c.length);
   for (size_t i = 0; i < c.bytes.size(); ++i) {
-    machine.poke(program_runner::CommandTailBytes + i, static_cast<uint8_t>(c.bytes[i]));
+    machine.poke(addresses::CommandTailBytes + i, static_cast<uint8_t>(c.bytes[i]));
   }
 
   std::string tail = "(not read)";
@@ -118,10 +116,10 @@ TEST(CommandTail, ReadsTheTailThatDosStoredForTheCommandLine) {
 TEST(CommandTail, LeavesTheProgramSegmentPrefixAsItWas) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setCommandTail(" \t/r1 ");
-  std::string before(reinterpret_cast<const char*>(machine.memory()) + program_runner::ProgramSegmentPrefix, 256);
+  std::string before(reinterpret_cast<const char*>(machine.memory()) + addresses::ProgramSegmentPrefix, 256);
   std::string tail;
   program_runner::RunFlow(machine, [&] { tail = BytesOf(UpperCase(CommandTail())); });
-  std::string after(reinterpret_cast<const char*>(machine.memory()) + program_runner::ProgramSegmentPrefix, 256);
+  std::string after(reinterpret_cast<const char*>(machine.memory()) + addresses::ProgramSegmentPrefix, 256);
   EXPECT_EQ(tail, "/R1 ");
   EXPECT_EQ(after, before);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::LowMemoryWrite), 0u);
@@ -147,8 +145,6 @@ std::string Apply(Service service, const String& s) {
   }
   return "(no service)";
 }
-
-void PrintTo(const OneArgumentCase& c, std::ostream* os) { *os << c.name; }
 
 class OneArgumentTable : public testing::TestWithParam<OneArgumentCase> {};
 
@@ -189,8 +185,7 @@ const OneArgumentCase kOneArgument[] = {
     {"TrimLeftOfTheEmptyString", Service::TrimLeft, "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Services, OneArgumentTable, testing::ValuesIn(kOneArgument),
-                         CaseName<OneArgumentCase>);
+INSTANTIATE_TEST_SUITE_P(Services, OneArgumentTable, testing::ValuesIn(kOneArgument), CaseName<OneArgumentCase>);
 
 // --- LeftText and MidText ---------------------------------------------------------
 
@@ -200,8 +195,6 @@ struct LeftCase {
   int16_t count;
   std::string expected;
 };
-
-void PrintTo(const LeftCase& c, std::ostream* os) { *os << c.name; }
 
 class LeftTextTable : public testing::TestWithParam<LeftCase> {};
 
@@ -233,8 +226,6 @@ struct MidCase {
   int16_t count;
   std::string expected;
 };
-
-void PrintTo(const MidCase& c, std::ostream* os) { *os << c.name; }
 
 class MidTextTable : public testing::TestWithParam<MidCase> {};
 
@@ -275,8 +266,6 @@ struct FindCase {
   int16_t start;
   int16_t expected;
 };
-
-void PrintTo(const FindCase& c, std::ostream* os) { *os << c.name; }
 
 class FindTextTable : public testing::TestWithParam<FindCase> {};
 
@@ -335,8 +324,6 @@ struct CompareTextCase {
   Ordering expected;
 };
 
-void PrintTo(const CompareTextCase& c, std::ostream* os) { *os << c.name; }
-
 class CompareTextTable : public testing::TestWithParam<CompareTextCase> {};
 
 TEST_P(CompareTextTable, OrdersByUnsignedBytesThenLength) {
@@ -367,8 +354,7 @@ const CompareTextCase kTextComparisons[] = {
     {"SmallerUnsignedByteIsLess", "A\x01", "A\xFE", Ordering::Less},
 };
 
-INSTANTIATE_TEST_SUITE_P(Comparisons, CompareTextTable, testing::ValuesIn(kTextComparisons),
-                         CaseName<CompareTextCase>);
+INSTANTIATE_TEST_SUITE_P(Comparisons, CompareTextTable, testing::ValuesIn(kTextComparisons), CaseName<CompareTextCase>);
 
 struct CompareLongCase {
   const char* name;
@@ -376,8 +362,6 @@ struct CompareLongCase {
   int32_t b;
   Ordering expected;
 };
-
-void PrintTo(const CompareLongCase& c, std::ostream* os) { *os << c.name; }
 
 class CompareLongTable : public testing::TestWithParam<CompareLongCase> {};
 
@@ -400,8 +384,7 @@ const CompareLongCase kLongComparisons[] = {
     {"BeepCountAboveZero", 5, 0, Ordering::Greater},
 };
 
-INSTANTIATE_TEST_SUITE_P(Comparisons, CompareLongTable, testing::ValuesIn(kLongComparisons),
-                         CaseName<CompareLongCase>);
+INSTANTIATE_TEST_SUITE_P(Comparisons, CompareLongTable, testing::ValuesIn(kLongComparisons), CaseName<CompareLongCase>);
 
 // --- TextOf ---------------------------------------------------------------------
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "sim/machine.h"
@@ -11,7 +13,7 @@ namespace {
 
 using sim::Event;
 using sim::Machine;
-using sim::Registers;
+using platform::Registers;
 
 constexpr uint64_t ClocksPerSecond = 1193182;
 
@@ -85,9 +87,9 @@ TEST_P(NamedMachine, AnswersTheDisplayCombinationServiceAsItsBiosDoes) {
   Registers r = in;
   machine.interrupt(0x10, r);
   if (c.displayCombination) {
-    EXPECT_EQ(r.al(), 0x1A);
-    EXPECT_EQ(r.bl(), c.displayCode);
-    EXPECT_EQ(r.bh(), 0x00);  // no alternate display
+    EXPECT_EQ(r.al, 0x1A);
+    EXPECT_EQ(r.bl, c.displayCode);
+    EXPECT_EQ(r.bh, 0x00);  // no alternate display
     EXPECT_EQ(r.cx, in.cx);
     EXPECT_EQ(r.dx, in.dx);
   } else {
@@ -105,10 +107,10 @@ TEST_P(NamedMachine, AnswersTheEgaInformationServiceAsItsBiosDoes) {
   Registers r = in;
   machine.interrupt(0x10, r);
   if (c.egaInformation) {
-    EXPECT_EQ(r.bh(), c.egaMonochrome);
-    EXPECT_EQ(r.bl(), 0x03);  // 256 KB
-    EXPECT_EQ(r.ch(), 0x00);
-    EXPECT_EQ(r.cl(), c.switches);
+    EXPECT_EQ(r.bh, c.egaMonochrome);
+    EXPECT_EQ(r.bl, 0x03);  // 256 KB
+    EXPECT_EQ(r.ch, 0x00);
+    EXPECT_EQ(r.cl, c.switches);
     EXPECT_EQ(r.dx, in.dx);
   } else {
     ExpectSame(r, in);
@@ -148,9 +150,9 @@ TEST_P(NamedMachine, AnswersTheVideoModeService) {
   Registers r = Filled();
   r.ax = 0x0F00;
   machine.interrupt(0x10, r);
-  EXPECT_EQ(r.ah(), 80);
-  EXPECT_EQ(r.al(), c.mode);
-  EXPECT_EQ(r.bh(), 0);
+  EXPECT_EQ(r.ah, 80);
+  EXPECT_EQ(r.al, c.mode);
+  EXPECT_EQ(r.bh, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -292,6 +294,71 @@ TEST(SimulatedTime, ComesBackToMidnightAfterADay) {
   EXPECT_EQ(machine.peek(0x470), 1);
 }
 
+// The interrupt controller holds one timer request while the processor masks
+// interrupts and loses the ones after it; the held one is counted as soon as
+// interrupts are enabled again.
+struct MaskedTimeCase {
+  const char* name;
+  bool masked;
+  uint64_t clocks;            // from the start of a tick
+  uint32_t advanceMeanwhile;  // of the count at 0040:006C
+  uint32_t advanceAfterEnable;
+  uint64_t lost;
+};
+
+void PrintTo(const MaskedTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class TicksWhileMasked : public ::testing::TestWithParam<MaskedTimeCase> {};
+
+TEST_P(TicksWhileMasked, AtMostOneWaitsAndTheRestAreLost) {
+  const MaskedTimeCase& c = GetParam();
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setTicks(0x1000);
+  machine.setInterruptFlag(!c.masked);
+  machine.elapse(c.clocks);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceMeanwhile);
+  machine.setInterruptFlag(true);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceAfterEnable);
+  EXPECT_EQ(machine.lostTicks(), c.lost);
+  // Enabled, the timer counts every tick again.
+  machine.elapse(3 * 65536);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceAfterEnable + 3);
+  EXPECT_EQ(machine.lostTicks(), c.lost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TicksWhileMasked,
+                         ::testing::Values(MaskedTimeCase{"LessThanATick", true, 65535, 0, 0, 0},
+                                           MaskedTimeCase{"OneTick", true, 65536, 0, 1, 0},
+                                           MaskedTimeCase{"TwoTicks", true, 2 * 65536, 0, 1, 1},
+                                           MaskedTimeCase{"AlmostThreeTicks", true, 3 * 65536 - 1, 0, 1, 1},
+                                           MaskedTimeCase{"TenTicks", true, 10 * 65536, 0, 1, 9},
+                                           MaskedTimeCase{"TenTicksEnabled", false, 10 * 65536, 10, 10, 0}),
+                         [](const ::testing::TestParamInfo<MaskedTimeCase>& info) { return info.param.name; });
+
+TEST(MaskedStretches, EachMaskedStretchKeepsItsOwnTickAndLossesAddUp) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setTicks(0x1000);
+  for (int stretch = 0; stretch < 3; ++stretch) {
+    machine.setInterruptFlag(false);
+    machine.elapse(4 * 65536);
+    machine.setInterruptFlag(true);
+  }
+  EXPECT_EQ(machine.peekDword(0x46C), 0x1003u);
+  EXPECT_EQ(machine.lostTicks(), 9u);
+}
+
+TEST(MaskedStretches, TheHeldTickCanPassMidnight) {
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.setTicks(0x1800AF);
+  machine.setInterruptFlag(false);
+  machine.elapse(2 * 65536);
+  EXPECT_EQ(machine.peek(0x470), 0);
+  machine.setInterruptFlag(true);
+  EXPECT_EQ(machine.peekDword(0x46C), 0u);
+  EXPECT_EQ(machine.peek(0x470), 1);
+  EXPECT_EQ(machine.lostTicks(), 1u);
+}
+
 TEST(SimulatedTime, PassesForTickReadsPortReadsAndServiceCallsOnly) {
   Machine machine(sim::machines::VgaAnalogColour());
   uint64_t start = machine.clock();
@@ -357,6 +424,64 @@ TEST(TheRecord, HoldsPortReadsInOrderWithTheirValues) {
   EXPECT_EQ(reads[1].value, 0xFF);
 }
 
+// --- Starting again from an image ----------------------------------------------
+
+// A colour graphics adapter after a program: interrupts masked over two ticks,
+// a line written to standard output, a resize, the end, and stray bytes.
+void UseUp(Machine& machine) {
+  machine.setInterruptFlag(false);
+  machine.elapse(2 * 65536);
+  machine.poke(0x20000, 0x55);
+  machine.poke(0x450, 0x07);
+  uint32_t text = Machine::linear(machine.programDataSegment(), 0);
+  machine.poke(text, 'A');
+  Registers r{};
+  r.ax = 0x4000;
+  r.bx = 1;
+  r.cx = 1;
+  r.ds = machine.programDataSegment();
+  machine.interrupt(0x21, r);
+  r = Registers{};
+  r.ax = 0x4A00;
+  r.es = machine.programSegmentPrefix();
+  r.bx = 0x0100;
+  machine.interrupt(0x21, r);
+  r = Registers{};
+  r.ax = 0x4C03;
+  machine.interrupt(0x21, r);
+}
+
+TEST(StartingAgain, FromAnImageLeavesNothingOfTheRunBefore) {
+  Machine image(sim::machines::ColourGraphicsAdapter());
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  UseUp(machine);
+  ASSERT_TRUE(machine.ended());
+  machine.restartFrom(image);
+  EXPECT_EQ(std::memcmp(machine.memory(), image.memory(), Machine::MemorySize), 0);
+  EXPECT_EQ(machine.clock(), 0u);
+  EXPECT_EQ(machine.lostTicks(), 0u);
+  EXPECT_TRUE(machine.interruptsEnabled());
+  EXPECT_FALSE(machine.ended());
+  EXPECT_FALSE(machine.resizeRequest().has_value());
+  EXPECT_EQ(machine.standardOutput().bytes(), "");
+  EXPECT_TRUE(machine.record().events().empty());
+  // And it runs as a fresh machine does: a tick after 65,536 clocks.
+  machine.elapse(65536);
+  EXPECT_EQ(machine.peekDword(0x46C), 0x000C0001u);
+}
+
+TEST(StartingAgain, WithRangesCopiesOnlyThoseOfMemory) {
+  Machine image(sim::machines::ColourGraphicsAdapter());
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  UseUp(machine);
+  const sim::MemoryRange cursor{0x450, 0x452};
+  machine.restartFrom(image, std::span<const sim::MemoryRange>(&cursor, 1));
+  EXPECT_EQ(machine.peek(0x450), 0x00);
+  EXPECT_EQ(machine.peek(0x20000), 0x55);
+  EXPECT_FALSE(machine.ended());
+  EXPECT_EQ(machine.clock(), 0u);
+}
+
 // --- Modes and pages ----------------------------------------------------------
 
 TEST(VideoModes, FortyColumnModeHasFortyColumnsAndSmallerPages) {
@@ -370,9 +495,9 @@ TEST(VideoModes, FortyColumnModeHasFortyColumnsAndSmallerPages) {
   Registers r = Filled();
   r.ax = 0x0F00;
   machine.interrupt(0x10, r);
-  EXPECT_EQ(r.ah(), 40);
-  EXPECT_EQ(r.al(), 1);
-  EXPECT_EQ(r.bh(), 1);
+  EXPECT_EQ(r.ah, 40);
+  EXPECT_EQ(r.al, 1);
+  EXPECT_EQ(r.bh, 1);
 }
 
 TEST(VideoModes, FiftyLinesOnAVgaAreKeptInTheRowCount) {

@@ -1,12 +1,15 @@
-// The fixed lines of the programs' help texts, written out as the programs
-// must print them. The title lines are each program's own wording and are
-// checked separately.
+// The fixed lines the programs print, written out as the programs must print
+// them: VESTRA's banner and the help texts. The help's title lines are each
+// program's own wording and are checked separately.
 #pragma once
 
 #include <string>
 #include <vector>
 
 namespace expected_texts {
+
+// The line VESTRA prints first on every run.
+inline const std::string VestraBanner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
 
 // Lines 2 to 14 of TINCT's help.
 inline const std::vector<std::string> TinctHelpAfterTitle = {

@@ -1,7 +1,7 @@
-// Runs a test's own main flow, or VESTRA, as a program on a simulated PC, and
-// reads back what the machine recorded. A flow body may capture the test's
-// locals by reference; it runs between StartProgram and EndProgram, so the
-// run-time services behave as they do inside a real program.
+// Runs a test's own main flow as a program on a simulated PC, and reads back
+// what the machine recorded. A flow body may capture the test's locals, the
+// machine among them, by reference; it runs between StartProgram and
+// EndProgram, so the run-time services behave as they do inside a real program.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +15,11 @@
 #include "runtime/text.h"
 #include "sim/machine.h"
 #include "sim/record.h"
-#include "vestra/port_table.h"
 
 namespace program_runner {
 
+// The body of the flow running now. StartProgram takes a plain function, so
+// the body waits here for RunFlowBody to call it.
 inline std::function<void()> flowBody;
 
 inline void RunFlowBody() {
@@ -36,12 +37,6 @@ inline hosted::Outcome RunFlow(sim::Machine& machine, std::function<void()> body
   return outcome;
 }
 
-// Stores `tail` in the program segment prefix and runs VESTRA.
-inline hosted::Outcome RunVestra(sim::Machine& machine, const std::string& tail) {
-  machine.setCommandTail(tail);
-  return hosted::RunProgram(machine, [] { StartProgram(PortTableMain); });
-}
-
 // A host copy of a string value's bytes, taken at once (the bytes of a String
 // may move when the next one is made).
 inline std::string BytesOf(const String& s) {
@@ -56,7 +51,7 @@ inline String StringOf(const std::string& text) {
 inline std::vector<sim::Event> Calls(const sim::Machine& machine, uint8_t vector, uint8_t ah) {
   std::vector<sim::Event> calls;
   for (const sim::Event& event : machine.record().events()) {
-    if (event.kind == sim::Event::Kind::Interrupt && event.vector == vector && event.in.ah() == ah) {
+    if (event.kind == sim::Event::Kind::Interrupt && event.vector == vector && event.in.ah == ah) {
       calls.push_back(event);
     }
   }
@@ -100,17 +95,5 @@ inline std::vector<std::string> SplitLines(const std::string& bytes) {
   }
   return lines;
 }
-
-// Linear addresses that tests read back directly.
-constexpr uint32_t ProgramSegmentPrefix = 0x8000;  // segment 0800h, every named machine
-constexpr uint32_t CommandTailLength = ProgramSegmentPrefix + 0x80;
-constexpr uint32_t CommandTailBytes = ProgramSegmentPrefix + 0x81;
-constexpr uint32_t SerialPortTable = 0x400;
-constexpr uint32_t EquipmentWord = 0x410;
-constexpr uint32_t CursorOfPage0 = 0x450;  // column, then row; a word per page
-constexpr uint32_t DisplayedPage = 0x462;
-constexpr uint32_t RowsLessOne = 0x484;
-constexpr uint32_t ColourPage0 = 0xB8000;
-constexpr uint32_t MonochromePage0 = 0xB0000;
 
 }  // namespace program_runner

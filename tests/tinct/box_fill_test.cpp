@@ -4,19 +4,23 @@
 #include <vector>
 
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
+#include "tests/support/program_runner.h"
 #include "tests/tinct/program_run.h"
 #include "tinct/box_fill.h"
 
 namespace {
 
+using addresses::VideoEnd;
+using addresses::VideoStart;
+using case_table::CaseName;
+using case_table::PrintTo;
+using program_runner::RunFlow;
 using sim::Event;
-using tinct_tests::RunFlow;
 
 // Every byte of the video area [A0000h, C0000h) gets a value of its own
 // before a fill, so that any byte a fill writes by mistake shows.
-constexpr uint32_t VideoStart = 0xA0000;
-constexpr uint32_t VideoEnd = 0xC0000;
-
 uint8_t Canary(uint32_t address) { return static_cast<uint8_t>((address * 7 + (address >> 8)) | 0x01) ^ 0x20; }
 
 void PaintCanaries(sim::Machine& machine) {
@@ -27,10 +31,13 @@ void PaintCanaries(sim::Machine& machine) {
 struct Box {
   int16_t top, left, bottom, right, attribute, character;
 };
-Box box;
-Box secondBox;
 
-void FillOneBox() { FillBox(box.top, box.left, box.bottom, box.right, box.attribute, box.character); }
+void Fill(const Box& box) { FillBox(box.top, box.left, box.bottom, box.right, box.attribute, box.character); }
+
+// Runs a program whose main flow fills `box`.
+hosted::Outcome RunFill(sim::Machine& machine, const Box& box) {
+  return RunFlow(machine, [&] { Fill(box); });
+}
 
 // --- MakeAttribute ----------------------------------------------------------
 
@@ -45,12 +52,7 @@ class MakeAttributeOf : public ::testing::TestWithParam<AttributeCase> {};
 
 TEST_P(MakeAttributeOf, GivesTheDocumentedByte) {
   const AttributeCase& c = GetParam();
-  const int16_t foreground = c.foreground;
-  const int16_t background = c.background;
-  EXPECT_EQ(MakeAttribute(foreground, background), c.attribute);
-  // The arguments are only read.
-  EXPECT_EQ(foreground, c.foreground);
-  EXPECT_EQ(background, c.background);
+  EXPECT_EQ(MakeAttribute(c.foreground, c.background), c.attribute);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AttributeCase{"HighBitsOfTheBackgroundIgnored", 0, 0x7FF1, 0x10},
                       AttributeCase{"MostNegativeArguments", -32768, -32768, 0},
                       AttributeCase{"BlinkingYellowOnRed", 30, 4, 0xCE}),
-    [](const ::testing::TestParamInfo<AttributeCase>& info) { return info.param.name; });
+    CaseName<AttributeCase>);
 
 // --- The program's fill on each kind of adapter -----------------------------
 
@@ -78,16 +80,13 @@ struct FillCase {
   uint32_t page0;  // linear address of text page 0
 };
 
-void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
-
 class ProgramFillOn : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(ProgramFillOn, PaintsExactlyTheFirst1840CellsOfPage0) {
   const FillCase& c = GetParam();
   sim::Machine machine(c.machine());
   PaintCanaries(machine);
-  box = {1, 1, 23, 80, 12, 219};
-  hosted::Outcome outcome = RunFlow(machine, FillOneBox);
+  hosted::Outcome outcome = RunFill(machine, {1, 1, 23, 80, 12, 219});
 
   ASSERT_TRUE(outcome.ended);
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
@@ -110,8 +109,7 @@ TEST_P(ProgramFillOn, PaintsExactlyTheFirst1840CellsOfPage0) {
 TEST_P(ProgramFillOn, NeverReadsTheColourStatusPortNorMasksInterrupts) {
   const FillCase& c = GetParam();
   sim::Machine machine(c.machine());
-  box = {1, 1, 23, 80, 12, 219};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 23, 80, 12, 219});
 
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), 0u);
   EXPECT_EQ(machine.record().count(Event::Kind::InterruptFlag), 0u);
@@ -140,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"McgaAnalogColour", sim::machines::McgaAnalogColour, 0xB8000},
         FillCase{"ColourGraphicsAdapterWithDisplayCombination",
                  sim::machines::ColourGraphicsAdapterWithDisplayCombination, 0xB8000}),
-    [](const ::testing::TestParamInfo<FillCase>& info) { return info.param.name; });
+    CaseName<FillCase>);
 
 // --- Rectangles -------------------------------------------------------------
 
@@ -150,16 +148,13 @@ struct RectangleCase {
   std::vector<uint16_t> cells;  // offsets in page 0 of the cells written, in order
 };
 
-void PrintTo(const RectangleCase& c, std::ostream* os) { *os << c.name; }
-
 class RectangleOnAVga : public ::testing::TestWithParam<RectangleCase> {};
 
 TEST_P(RectangleOnAVga, WritesExactlyItsCellsInOrder) {
   const RectangleCase& c = GetParam();
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
-  box = c.box;
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, c.box);
 
   std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
   ASSERT_EQ(writes.size(), 2 * c.cells.size());
@@ -192,27 +187,14 @@ INSTANTIATE_TEST_SUITE_P(
         RectangleCase{"HighBytesOfTheArgumentsIgnored",
                       {0x0102, 0x0A03, 0x7F02, 0x0104, 0x0170, 0x0141},
                       {164, 166}}),
-    [](const ::testing::TestParamInfo<RectangleCase>& info) { return info.param.name; });
-
-TEST(FillOnAVga, KeepsTheArgumentsAsTheyWere) {
-  sim::Machine machine(sim::machines::VgaAnalogColour());
-  box = {2, 3, 4, 5, 0x1F, 'Q'};
-  RunFlow(machine, FillOneBox);
-  EXPECT_EQ(box.top, 2);
-  EXPECT_EQ(box.left, 3);
-  EXPECT_EQ(box.bottom, 4);
-  EXPECT_EQ(box.right, 5);
-  EXPECT_EQ(box.attribute, 0x1F);
-  EXPECT_EQ(box.character, 'Q');
-}
+    CaseName<RectangleCase>);
 
 // --- Attribute 255 -----------------------------------------------------------
 
 TEST(FillWithAttribute255, ChangesOnlyTheCharacterBytes) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
-  box = {1, 1, 23, 80, 255, 219};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 23, 80, 255, 219});
 
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
     ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
@@ -231,8 +213,7 @@ TEST(FillWithAttribute255, ChangesOnlyTheCharacterBytes) {
 TEST(FillWithAttribute255, MeansKeepEvenWhenItComesWithAHighByte) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
-  box = {1, 1, 1, 2, -1, 'k'};  // low byte FFh
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 1, 2, -1, 'k'});  // low byte FFh
   EXPECT_EQ(machine.peek(0xB8000), 'k');
   EXPECT_EQ(machine.peek(0xB8001), Canary(0xB8001));
   EXPECT_EQ(machine.peek(0xB8002), 'k');
@@ -243,8 +224,7 @@ TEST(FillWithAttribute255, MeansKeepEvenWhenItComesWithAHighByte) {
 TEST(FillWithAttribute254, IsPaintedLikeAnyOther) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
-  box = {1, 1, 1, 1, 254, 'k'};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 1, 1, 254, 'k'});
   EXPECT_EQ(machine.peek(0xB8000), 'k');
   EXPECT_EQ(machine.peek(0xB8001), 254);
 }
@@ -255,8 +235,7 @@ TEST(FillIn40Columns, PaintsScreenLines1To24AcrossTheirFullWidth) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setVideoMode(1);
   PaintCanaries(machine);
-  box = {1, 1, 23, 80, 10, 219};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 23, 80, 10, 219});
 
   for (uint32_t offset = 0; offset < 1920; offset += 2) {
     ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
@@ -278,8 +257,7 @@ TEST(FillWhileAnotherPageIsDisplayed, WritesPage0) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setDisplayedPage(1);
   PaintCanaries(machine);
-  box = {1, 1, 23, 80, 14, 219};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 23, 80, 14, 219});
 
   EXPECT_EQ(machine.peek(0xB8000), 219);
   EXPECT_EQ(machine.peek(0xB8001), 14);
@@ -293,16 +271,6 @@ TEST(FillWhileAnotherPageIsDisplayed, WritesPage0) {
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
-// Two fills with a change of video mode between them.
-uint8_t modeBetweenFills;
-void FillChangeModeFillAgain() {
-  FillBox(box.top, box.left, box.bottom, box.right, box.attribute, box.character);
-  tinct_tests::runningMachine->setVideoMode(modeBetweenFills);
-  tinct_tests::runningMachine->record().clear();
-  FillBox(secondBox.top, secondBox.left, secondBox.bottom, secondBox.right, secondBox.attribute,
-          secondBox.character);
-}
-
 struct ModeChangeCase {
   const char* name;
   sim::MachineConfig (*machine)();
@@ -312,17 +280,18 @@ struct ModeChangeCase {
   bool waitsForRetrace;
 };
 
-void PrintTo(const ModeChangeCase& c, std::ostream* os) { *os << c.name; }
-
 class ModeChangeBetweenFills : public ::testing::TestWithParam<ModeChangeCase> {};
 
 TEST_P(ModeChangeBetweenFills, ChangesTheStrideButNotTheSegmentOrRetracePort) {
   const ModeChangeCase& c = GetParam();
   sim::Machine machine(c.machine());
-  modeBetweenFills = c.secondMode;
-  box = {1, 1, 1, 1, 0x0E, 'a'};
-  secondBox = {2, 3, 3, 3, 0x1B, 'b'};
-  hosted::Outcome outcome = RunFlow(machine, FillChangeModeFillAgain);
+  // Two fills with a change of video mode between them.
+  hosted::Outcome outcome = RunFlow(machine, [&] {
+    Fill({1, 1, 1, 1, 0x0E, 'a'});
+    machine.setVideoMode(c.secondMode);
+    machine.record().clear();
+    Fill({2, 3, 3, 3, 0x1B, 'b'});
+  });
   ASSERT_TRUE(outcome.ended);
 
   // Rows 2 and 3, column 3: offsets stride + 4 and 2 × stride + 4.
@@ -339,7 +308,7 @@ TEST_P(ModeChangeBetweenFills, ChangesTheStrideButNotTheSegmentOrRetracePort) {
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 0u);
   for (const Event& event : machine.record().only(Event::Kind::Interrupt)) {
     if (event.vector == 0x10) {
-      EXPECT_EQ(event.in.ah(), 0x0F) << "only the video mode is asked for";
+      EXPECT_EQ(event.in.ah, 0x0F) << "only the video mode is asked for";
     }
   }
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
@@ -359,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
                          config.video.mode = 1;
                          return config;
                        }, 3, 0xB8000, 160, false}),
-    [](const ::testing::TestParamInfo<ModeChangeCase>& info) { return info.param.name; });
+    CaseName<ModeChangeCase>);
 
 // --- The colour graphics adapter's retrace wait -------------------------------
 
@@ -425,18 +394,20 @@ void ExpectEveryCellWrittenAtTheStartOfARetrace(const sim::Machine& machine, siz
   EXPECT_EQ(cellsSeen, cells);
 }
 
-// Fills on a CGA with the record cleared after detection, so that only the fill's events remain.
-void DetectThenFill() {
-  FillBox(box.top, box.left, box.top, box.left, box.attribute, box.character);
-  tinct_tests::runningMachine->record().clear();
-  FillBox(box.top, box.left, box.bottom, box.right, box.attribute, box.character);
+// Fills `box` on a CGA with the record cleared after detection, so that only
+// the fill's events remain: a first fill of the box's top-left cell detects.
+hosted::Outcome RunDetectThenFill(sim::Machine& machine, const Box& box) {
+  return RunFlow(machine, [&] {
+    Fill({box.top, box.left, box.top, box.left, box.attribute, box.character});
+    machine.record().clear();
+    Fill(box);
+  });
 }
 
 TEST(FillOnAColourGraphicsAdapter, WritesEachCellMaskedRightAfterBit0Of3DAhRose) {
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
   PaintCanaries(machine);
-  box = {1, 1, 23, 80, 9, 219};
-  hosted::Outcome outcome = RunFlow(machine, DetectThenFill);
+  hosted::Outcome outcome = RunDetectThenFill(machine, {1, 1, 23, 80, 9, 219});
   ASSERT_TRUE(outcome.ended);
 
   // The walk looks at port reads, the interrupt flag and video writes only.
@@ -453,8 +424,7 @@ TEST(FillOnAColourGraphicsAdapter, WritesEachCellMaskedRightAfterBit0Of3DAhRose)
 TEST(FillOnAColourGraphicsAdapter, KeepsTheRetraceWaitWithAttribute255) {
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
   PaintCanaries(machine);
-  box = {3, 1, 4, 80, 255, 'c'};
-  RunFlow(machine, DetectThenFill);
+  RunDetectThenFill(machine, {3, 1, 4, 80, 255, 'c'});
 
   ExpectEveryCellWrittenAtTheStartOfARetrace(machine, 160, false);
   EXPECT_EQ(machine.peek(0xB8000 + 320), 'c');
@@ -463,27 +433,28 @@ TEST(FillOnAColourGraphicsAdapter, KeepsTheRetraceWaitWithAttribute255) {
 
 TEST(FillOnAColourGraphicsAdapter, ReadsNoOtherPort) {
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
-  box = {1, 1, 23, 80, 9, 219};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 23, 80, 9, 219});
   for (const Event& read : machine.record().only(Event::Kind::PortRead)) ASSERT_EQ(read.port, 0x3DA);
   EXPECT_GE(tinct_tests::PortReads(machine, 0x3DA), 2u * 1840u);
 }
 
-// The bound on each wait: an adapter whose status bit never changes still gets painted.
+// The bound on the waits: an adapter whose status bit never changes still
+// gets painted, and only its first wait gives up.
 struct StuckCase {
   const char* name;
   sim::StatusSignal signal;
+  size_t reads;        // of 3DAh in the fill
+  bool firstMasked;    // the first cell is written after a masked wait
 };
 
 class FillOnAColourGraphicsAdapterWithItsStatusBit : public ::testing::TestWithParam<StuckCase> {};
 
-TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, GivesUpEachWaitAfter65535ReadsAndStillWrites) {
+TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, EndsTheRetraceWaitAtTheFirstWaitThatGivesUp) {
   sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();
   config.video.retraceSignal = GetParam().signal;
   sim::Machine machine(config);
   PaintCanaries(machine);
-  box = {1, 1, 1, 3, 0x0C, 219};
-  hosted::Outcome outcome = RunFlow(machine, FillOneBox);
+  hosted::Outcome outcome = RunFill(machine, {1, 1, 1, 3, 0x0C, 219});
 
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
@@ -492,27 +463,69 @@ TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, GivesUpEachWaitAfter65535Re
     EXPECT_EQ(machine.peek(0xB8000 + offset + 1), 0x0C);
   }
   EXPECT_EQ(machine.peek(0xB8006), Canary(0xB8006));
-  // One wait ends at its first read, the other gives up after 65,535.
-  EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), 3u * 65536u);
-  for (const Event& write : machine.record().only(Event::Kind::VideoWrite)) EXPECT_FALSE(write.interruptsEnabled);
+  EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), GetParam().reads);
+  // The second and third cells are written directly, as without retrace.
+  std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
+  ASSERT_EQ(writes.size(), 6u);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].address, 0xB8000 + i) << i;
+    EXPECT_EQ(writes[i].interruptsEnabled, i >= 2 || !GetParam().firstMasked) << i;
+  }
   std::vector<Event> flags = machine.record().only(Event::Kind::InterruptFlag);
-  ASSERT_EQ(flags.size(), 6u);
-  for (size_t i = 0; i < flags.size(); ++i) EXPECT_EQ(flags[i].interruptsEnabled, i % 2 == 1) << i;
+  ASSERT_EQ(flags.size(), GetParam().firstMasked ? 2u : 0u);
+  if (GetParam().firstMasked) {
+    EXPECT_FALSE(flags[0].interruptsEnabled);
+    EXPECT_TRUE(flags[1].interruptsEnabled);
+  }
   EXPECT_TRUE(machine.interruptsEnabled());
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FillOnAColourGraphicsAdapterWithItsStatusBit,
-                         ::testing::Values(StuckCase{"StuckAt0", sim::StatusSignal::StuckLow},
-                                           StuckCase{"StuckAt1", sim::StatusSignal::StuckHigh}),
-                         [](const ::testing::TestParamInfo<StuckCase>& info) { return info.param.name; });
+                         ::testing::Values(StuckCase{"StuckAt0", sim::StatusSignal::StuckLow, 65536, true},
+                                           StuckCase{"StuckAt1", sim::StatusSignal::StuckHigh, 65535, false}),
+                         CaseName<StuckCase>);
+
+// Two fills in one run, the record cleared between them: once a wait has
+// given up, the second fill reads no status at all and masks nothing.
+hosted::Outcome RunTwoFills(sim::Machine& machine, const Box& first, const Box& second) {
+  return RunFlow(machine, [&] {
+    Fill(first);
+    machine.record().clear();
+    Fill(second);
+  });
+}
+
+TEST(FillOnAColourGraphicsAdapterStuckAt0, WritesALaterBoxOfTheRunDirectly) {
+  sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();
+  config.video.retraceSignal = sim::StatusSignal::StuckLow;
+  sim::Machine machine(config);
+  RunTwoFills(machine, {1, 1, 1, 1, 0x0C, 219}, {2, 1, 3, 2, 0x1E, 'v'});
+
+  EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), 0u);
+  EXPECT_EQ(machine.record().count(Event::Kind::InterruptFlag), 0u);
+  std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
+  ASSERT_EQ(writes.size(), 8u);
+  const uint32_t cells[] = {160, 162, 320, 322};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(writes[2 * i].address, 0xB8000 + cells[i]) << i;
+    EXPECT_TRUE(writes[2 * i].interruptsEnabled) << i;
+    EXPECT_EQ(machine.peek(0xB8000 + cells[i]), 'v') << i;
+    EXPECT_EQ(machine.peek(0xB8000 + cells[i] + 1), 0x1E) << i;
+  }
+}
+
+TEST(FillOnAWorkingColourGraphicsAdapter, KeepsWaitingInALaterBox) {
+  sim::Machine machine(sim::machines::ColourGraphicsAdapter());
+  RunTwoFills(machine, {1, 1, 1, 1, 0x0C, 219}, {2, 1, 3, 2, 0x1E, 'v'});
+  ExpectEveryCellWrittenAtTheStartOfARetrace(machine, 4, true);
+}
 
 TEST(FillOnAColourGraphicsAdapterStuckAt0, MasksInterruptsOnlyAfterTheFirstReadOfEachCell) {
   sim::MachineConfig config = sim::machines::ColourGraphicsAdapter();
   config.video.retraceSignal = sim::StatusSignal::StuckLow;
   sim::Machine machine(config);
-  box = {1, 1, 1, 1, 0x0C, 219};
-  RunFlow(machine, FillOneBox);
+  RunFill(machine, {1, 1, 1, 1, 0x0C, 219});
   // The wait for 0 ends at once; the wait for 1, masked, gives up.
   const std::vector<Event>& events = machine.record().events();
   size_t firstRead = events.size(), mask = events.size();

@@ -5,18 +5,22 @@
 #include <vector>
 
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
+#include "tests/tinct/dead_status_bit.h"
 #include "tests/tinct/expected_texts.h"
 #include "tests/tinct/program_run.h"
 
 namespace {
 
 using namespace std::string_literals;
+using addresses::VideoEnd;
+using addresses::VideoStart;
+using case_table::CaseName;
+using case_table::PrintTo;
 using sim::Event;
 using sim::Machine;
 using tinct_tests::RunTinct;
-
-constexpr uint32_t VideoStart = 0xA0000;
-constexpr uint32_t VideoEnd = 0xC0000;
 
 uint8_t Canary(uint32_t address) { return static_cast<uint8_t>((address * 5 + (address >> 9)) | 0x80); }
 
@@ -38,8 +42,6 @@ struct TailCase {
   uint8_t attribute;  // of the painted cells
   int bells;
 };
-
-void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
 
 TailCase Paint(const char* name, std::string tail, uint8_t attribute, int bells) {
   return {name, std::move(tail), Road::Paint, attribute, bells};
@@ -139,7 +141,7 @@ class TinctWithTheTail : public ::testing::TestWithParam<TailCase> {
  protected:
   TinctWithTheTail() : machine(sim::machines::VgaAnalogColour()) {
     PaintCanaries(machine);
-    machine.pokeWord(0x450, 0x0A05);  // cursor of page 0 at row 10, column 5
+    machine.pokeWord(addresses::CursorOfPage0, 0x0A05);  // row 10, column 5
     machine.standardOutput().redirect();
   }
   Machine machine;
@@ -165,8 +167,8 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
         ASSERT_EQ(machine.peek(0xB8000 + offset), ' ') << offset;
         ASSERT_EQ(machine.peek(0xB8000 + offset + 1), 0x07) << offset;
       }
-      EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0 + 1), 23);
-      EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0), 0);
+      EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
+      EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
       EXPECT_EQ(static_cast<int>(machine.record().count(Event::Kind::Bell)), c.bells);
       break;
     }
@@ -177,7 +179,7 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
       for (uint32_t offset = 0; offset < 4000; offset += 2) {
         ASSERT_EQ(machine.peekWord(0xB8000 + offset), 0x0720) << "cleared at offset " << offset;
       }
-      EXPECT_EQ(machine.peekWord(tinct_tests::CursorOfPage0), 0x0000);
+      EXPECT_EQ(machine.peekWord(addresses::CursorOfPage0), 0x0000);
       break;
     }
     case Road::Error: {
@@ -188,14 +190,13 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
       for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
         ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
       }
-      EXPECT_EQ(machine.peekWord(tinct_tests::CursorOfPage0), 0x0A05);
+      EXPECT_EQ(machine.peekWord(addresses::CursorOfPage0), 0x0A05);
       break;
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, TinctWithTheTail, ::testing::ValuesIn(Tails),
-                         [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tails, TinctWithTheTail, ::testing::ValuesIn(Tails), CaseName<TailCase>);
 
 std::vector<TailCase> TailsWithBells() {
   std::vector<TailCase> selected;
@@ -221,7 +222,7 @@ TEST_P(TinctBeepingWithTheTail, SpacesItsBellsNineTicksApartAfterThePainting) {
       if (firstBell == events.size()) firstBell = i;
       bellTicks.push_back(events[i].tick);
     }
-    if (events[i].kind == Event::Kind::Interrupt && events[i].vector == 0x21 && events[i].in.ah() == 0x4C) {
+    if (events[i].kind == Event::Kind::Interrupt && events[i].vector == 0x21 && events[i].in.ah == 0x4C) {
       endTick = events[i].tick;
     }
   }
@@ -239,8 +240,7 @@ TEST_P(TinctBeepingWithTheTail, SpacesItsBellsNineTicksApartAfterThePainting) {
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, TinctBeepingWithTheTail, ::testing::ValuesIn(TailsWithBells()),
-                         [](const ::testing::TestParamInfo<TailCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Tails, TinctBeepingWithTheTail, ::testing::ValuesIn(TailsWithBells()), CaseName<TailCase>);
 
 // --- Standard output ----------------------------------------------------------
 
@@ -285,7 +285,7 @@ TEST(TinctOutput, HelpOnTheConsoleShowsOnTheClearedScreen) {
 TEST(TinctOutput, ErrorOnTheConsoleIsPrintedWithoutClearingOrPainting) {
   Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
-  machine.pokeWord(0x450, 0x0300);  // row 3, column 0
+  machine.pokeWord(addresses::CursorOfPage0, 0x0300);  // row 3, column 0
   hosted::Outcome outcome = RunTinct(machine, "");
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
@@ -300,7 +300,7 @@ TEST(TinctOutput, ErrorOnTheConsoleIsPrintedWithoutClearingOrPainting) {
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 0u);
   for (const Event& event : machine.record().only(Event::Kind::Interrupt)) {
     if (event.vector == 0x10) {
-      EXPECT_NE(event.in.ah(), 0x06) << "the screen is not cleared";
+      EXPECT_NE(event.in.ah, 0x06) << "the screen is not cleared";
     }
   }
 }
@@ -359,8 +359,6 @@ struct PaintCase {
   uint32_t cleared;  // bytes of the screen the clearing blanks
 };
 
-void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.name; }
-
 class TinctPaintsOn : public ::testing::TestWithParam<PaintCase> {};
 
 TEST_P(TinctPaintsOn, RowsOneTo23AndLeavesTheCursorBelowThem) {
@@ -383,8 +381,8 @@ TEST_P(TinctPaintsOn, RowsOneTo23AndLeavesTheCursorBelowThem) {
     if (address >= c.page0 && address < c.page0 + c.cleared) continue;
     ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
   }
-  EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0 + 1), 23);
-  EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0), 0);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 2u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -405,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                   3680, 4000},
         PaintCase{"McgaAnalogMonochrome", sim::machines::McgaAnalogMonochrome, 3, 0xB8000, 3680, 4000},
         PaintCase{"McgaAnalogColour", sim::machines::McgaAnalogColour, 3, 0xB8000, 3680, 4000}),
-    [](const ::testing::TestParamInfo<PaintCase>& info) { return info.param.name; });
+    CaseName<PaintCase>);
 
 TEST(TinctPaintsOnAColourGraphicsAdapter, WritesEveryCellMaskedAndUnmasksAfterIt) {
   Machine machine(sim::machines::ColourGraphicsAdapter());
@@ -417,11 +415,31 @@ TEST(TinctPaintsOnAColourGraphicsAdapter, WritesEveryCellMaskedAndUnmasksAfterIt
   EXPECT_TRUE(machine.interruptsEnabled());
 }
 
+// An adapter that says it is a colour graphics adapter but never toggles its
+// status bit costs the paint one wait that gives up, not one for every cell.
+class TinctGreenOnAColourGraphicsAdapterWithItsStatusBit
+    : public ::testing::TestWithParam<tinct_tests::DeadStatusBitCase> {};
+
+TEST_P(TinctGreenOnAColourGraphicsAdapterWithItsStatusBit, PaintsEveryCellAfterOneWaitThatGivesUp) {
+  const tinct_tests::DeadStatusBitCase& c = GetParam();
+  Machine machine(c.machine());
+  hosted::Outcome outcome = RunTinct(machine, "G");
+  ASSERT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.exitCode, 0);
+  tinct_tests::ExpectGreenPaintOnADeadStatusBit(machine, c);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TinctGreenOnAColourGraphicsAdapterWithItsStatusBit,
+                         ::testing::ValuesIn(tinct_tests::DeadStatusBitCases),
+                         CaseName<tinct_tests::DeadStatusBitCase>);
+
 TEST(TinctWhileAnotherPageIsDisplayed, ClearsThatPagePaintsPage0AndPutsThatPagesCursorBelow) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setDisplayedPage(1);
   PaintCanaries(machine);
-  machine.pokeWord(0x452, 0x0C0C);  // cursor of page 1
+  machine.pokeWord(addresses::CursorOfPage1, 0x0C0C);
   hosted::Outcome outcome = RunTinct(machine, "WHITE");
   ASSERT_TRUE(outcome.ended);
 
@@ -430,12 +448,14 @@ TEST(TinctWhileAnotherPageIsDisplayed, ClearsThatPagePaintsPage0AndPutsThatPages
     ASSERT_EQ(machine.peek(0xB8000 + offset + 1), White) << offset;
   }
   // Page 1, 4096 bytes on, is the one cleared.
-  for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.peekWord(0xB9000 + offset), 0x0720);
+  for (uint32_t offset = 0; offset < 4000; offset += 2) {
+    ASSERT_EQ(machine.peekWord(addresses::ColourPage1 + offset), 0x0720);
+  }
   EXPECT_EQ(machine.peek(0xB8000 + 3680), Canary(0xB8000 + 3680));
   // The clearing homes page 0's cursor; the final position is the displayed page's.
-  EXPECT_EQ(machine.peekWord(0x450), 0x0000);
-  EXPECT_EQ(machine.peek(0x453), 23);
-  EXPECT_EQ(machine.peek(0x452), 0);
+  EXPECT_EQ(machine.peekWord(addresses::CursorOfPage0), 0x0000);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage1 + 1), 23);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage1), 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -454,7 +474,7 @@ TEST(TinctTail, OnlyTheFirst126BytesOfALongTailCount) {
 
 TEST(TinctTail, ALongTailOfBlanksBeforeTheWordIsSkipped) {
   Machine machine(sim::machines::VgaAnalogColour());
-  hosted::Outcome outcome = RunTinct(machine, std::string(120, ' ') + "g 1");
+  hosted::Outcome outcome = RunTinct(machine, std::string(120, ' ').append("g 1"));
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
   EXPECT_EQ(machine.peek(0xB8001), Green);
@@ -484,15 +504,13 @@ struct TallScreenCase {
   uint32_t cleared;      // bytes the clearing blanks
 };
 
-void PrintTo(const TallScreenCase& c, std::ostream* os) { *os << c.name; }
-
 class TinctOnAScreenOfOtherHeight : public ::testing::TestWithParam<TallScreenCase> {};
 
 TEST_P(TinctOnAScreenOfOtherHeight, PaintsRows1To23AndLeavesEveryRowBelowBlank) {
   const TallScreenCase& c = GetParam();
   Machine machine(c.machine());
   if (c.rows != 0) machine.setTextRows(c.rows);
-  if (c.rowCountByte != 0) machine.poke(0x484, c.rowCountByte);
+  if (c.rowCountByte != 0) machine.poke(addresses::RowsLessOne, c.rowCountByte);
   PaintCanaries(machine);
   hosted::Outcome outcome = RunTinct(machine, "R 1");
   ASSERT_TRUE(outcome.ended);
@@ -508,8 +526,8 @@ TEST_P(TinctOnAScreenOfOtherHeight, PaintsRows1To23AndLeavesEveryRowBelowBlank) 
   for (uint32_t address = c.page0 + c.cleared; address < c.page0 + 0x8000; ++address) {
     ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
   }
-  EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0 + 1), 23);
-  EXPECT_EQ(machine.peek(tinct_tests::CursorOfPage0), 0);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -525,6 +543,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Without an EGA-class BIOS the byte at 0040:0084 is not looked at.
         TallScreenCase{"ColourGraphicsAdapterWithARowCountByteOf49", sim::machines::ColourGraphicsAdapter, 0, 49,
                        0xB8000, 4000}),
-    [](const ::testing::TestParamInfo<TallScreenCase>& info) { return info.param.name; });
+    CaseName<TallScreenCase>);
 
 }  // namespace

@@ -4,13 +4,18 @@
 #include <vector>
 
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
+#include "tests/support/program_runner.h"
 #include "tests/tinct/program_run.h"
 #include "tinct/display.h"
 
 namespace {
 
+using case_table::CaseName;
+using case_table::PrintTo;
+using program_runner::RunFlow;
 using sim::Event;
-using tinct_tests::RunFlow;
 
 struct DetectionCase {
   const char* name;
@@ -20,19 +25,22 @@ struct DetectionCase {
   uint16_t retracePort;
 };
 
-void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+// What a detection gave: the code it returned and the state it left, copied
+// out of the program's own state; for a whole run, how the program ended.
+struct Detection {
+  int16_t code;
+  DisplayState state;
+  hosted::Outcome outcome;
+};
 
-// What the flow saw, kept outside the program's own state.
-int16_t firstCode;
-int16_t secondCode;
-DisplayState afterFirst;
-DisplayState afterSecond;
-size_t eventsAfterFirst;
-std::vector<uint8_t> memoryAfterFirst;
+Detection Detect() { return {DetectDisplay(), displayState, {}}; }
 
-void DetectOnce() {
-  firstCode = DetectDisplay();
-  afterFirst = displayState;
+// Runs a program whose main flow detects the display once.
+Detection RunDetection(sim::Machine& machine) {
+  Detection detection{};
+  hosted::Outcome outcome = RunFlow(machine, [&] { detection = Detect(); });
+  detection.outcome = outcome;
+  return detection;
 }
 
 // Machines beyond the named ones, for the paths only odd combinations reach.
@@ -100,14 +108,14 @@ class DetectionOn : public ::testing::TestWithParam<DetectionCase> {};
 TEST_P(DetectionOn, FindsTheDisplayTypeSegmentAndRetracePort) {
   const DetectionCase& c = GetParam();
   sim::Machine machine(c.machine());
-  hosted::Outcome outcome = RunFlow(machine, DetectOnce);
+  Detection first = RunDetection(machine);
 
-  ASSERT_TRUE(outcome.ended);
-  EXPECT_EQ(outcome.exitCode, 0);
-  EXPECT_EQ(firstCode, c.type);
-  EXPECT_EQ(afterFirst.displayType, c.type);
-  EXPECT_EQ(afterFirst.videoSegment, c.videoSegment);
-  EXPECT_EQ(afterFirst.retracePort, c.retracePort);
+  ASSERT_TRUE(first.outcome.ended);
+  EXPECT_EQ(first.outcome.exitCode, 0);
+  EXPECT_EQ(first.code, c.type);
+  EXPECT_EQ(first.state.displayType, c.type);
+  EXPECT_EQ(first.state.videoSegment, c.videoSegment);
+  EXPECT_EQ(first.state.retracePort, c.retracePort);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -116,7 +124,7 @@ TEST_P(DetectionOn, WritesNothingAndSetsNoVideoMode) {
   sim::Machine machine(c.machine());
   machine.setCommandTail("");
   std::vector<uint8_t> before = tinct_tests::Snapshot(machine);
-  RunFlow(machine, DetectOnce);
+  RunDetection(machine);
 
   EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 0u);
   EXPECT_EQ(machine.record().count(Event::Kind::LowMemoryWrite), 0u);
@@ -125,7 +133,7 @@ TEST_P(DetectionOn, WritesNothingAndSetsNoVideoMode) {
     if (event.vector != 0x10) continue;
     // Only the two information services.
     bool displayCombination = event.in.ax == 0x1A00;
-    bool egaInformation = event.in.ah() == 0x12 && event.in.bl() == 0x10;
+    bool egaInformation = event.in.ah == 0x12 && event.in.bl == 0x10;
     EXPECT_TRUE(displayCombination || egaInformation) << "INT 10h AX=" << std::hex << event.in.ax;
   }
   // Only the program's own data may change.
@@ -133,25 +141,24 @@ TEST_P(DetectionOn, WritesNothingAndSetsNoVideoMode) {
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
-void DetectTwiceWithAModeChange() {
-  firstCode = DetectDisplay();
-  afterFirst = displayState;
-  tinct_tests::runningMachine->setVideoMode(1);
-  eventsAfterFirst = tinct_tests::runningMachine->record().events().size();
-  memoryAfterFirst = tinct_tests::Snapshot(*tinct_tests::runningMachine);
-  secondCode = DetectDisplay();
-  afterSecond = displayState;
-}
-
 TEST_P(DetectionOn, SecondCallReadsNothingAndChangesNothingEvenAfterAModeChange) {
   const DetectionCase& c = GetParam();
   sim::Machine machine(c.machine());
-  RunFlow(machine, DetectTwiceWithAModeChange);
+  Detection second{};
+  size_t eventsAfterFirst = 0;
+  std::vector<uint8_t> memoryAfterFirst;
+  RunFlow(machine, [&] {
+    Detect();
+    machine.setVideoMode(1);
+    eventsAfterFirst = machine.record().events().size();
+    memoryAfterFirst = tinct_tests::Snapshot(machine);
+    second = Detect();
+  });
 
-  EXPECT_EQ(secondCode, c.type);
-  EXPECT_EQ(afterSecond.displayType, c.type);
-  EXPECT_EQ(afterSecond.videoSegment, c.videoSegment);
-  EXPECT_EQ(afterSecond.retracePort, c.retracePort);
+  EXPECT_EQ(second.code, c.type);
+  EXPECT_EQ(second.state.displayType, c.type);
+  EXPECT_EQ(second.state.videoSegment, c.videoSegment);
+  EXPECT_EQ(second.state.retracePort, c.retracePort);
   // Between the two calls' ends only the end of the program happened: one INT 21h.
   const std::vector<Event>& events = machine.record().events();
   ASSERT_GE(events.size(), eventsAfterFirst);
@@ -161,24 +168,23 @@ TEST_P(DetectionOn, SecondCallReadsNothingAndChangesNothingEvenAfterAModeChange)
     EXPECT_NE(events[i].kind, Event::Kind::LowMemoryWrite) << "event " << i;
     if (events[i].kind == Event::Kind::Interrupt) {
       EXPECT_EQ(events[i].vector, 0x21) << "event " << i;
-      EXPECT_EQ(events[i].in.ah(), 0x4C) << "event " << i;
+      EXPECT_EQ(events[i].in.ah, 0x4C) << "event " << i;
     }
   }
   EXPECT_EQ(tinct_tests::FirstChangeOutside(machine, memoryAfterFirst, {tinct_tests::ProgramArea(machine)}), -1);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Machines, DetectionOn, ::testing::ValuesIn(Machines),
-                         [](const ::testing::TestParamInfo<DetectionCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Machines, DetectionOn, ::testing::ValuesIn(Machines), CaseName<DetectionCase>);
 
 TEST(DetectionReachesEveryType, AllElevenCodesAppearInTheMachineTable) {
   bool seen[12] = {};
   for (const DetectionCase& c : Machines) {
     sim::Machine machine(c.machine());
-    RunFlow(machine, DetectOnce);
-    ASSERT_GE(firstCode, 1) << c.name;
-    ASSERT_LE(firstCode, 11) << c.name;
-    seen[firstCode] = true;
+    int16_t code = RunDetection(machine).code;
+    ASSERT_GE(code, 1) << c.name;
+    ASSERT_LE(code, 11) << c.name;
+    seen[code] = true;
   }
   for (int code = 1; code <= 11; ++code) EXPECT_TRUE(seen[code]) << "display type " << code;
 }
@@ -194,7 +200,7 @@ class SteadyVerticalSyncAtTheMonochromePort : public ::testing::TestWithParam<St
 
 TEST_P(SteadyVerticalSyncAtTheMonochromePort, ReadsPort3BAhExactly32769Times) {
   sim::Machine machine(GetParam().machine());
-  RunFlow(machine, DetectOnce);
+  RunDetection(machine);
 
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 32769u);
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), 0u);
@@ -216,13 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SteadyStatusCase{"VgaAnalogMonochrome", sim::machines::VgaAnalogMonochrome},
                       SteadyStatusCase{"VgaAnalogColourAtMonochromePort",
                                        sim::machines::VgaAnalogColourAtMonochromePort}),
-    [](const ::testing::TestParamInfo<SteadyStatusCase>& info) { return info.param.name; });
+    CaseName<SteadyStatusCase>);
 
 TEST(DetectionOnAHerculesCard, StopsAtTheFirstChangeOfBit7BeforeAnyBiosCall) {
   sim::Machine machine(sim::machines::HerculesCard());
-  RunFlow(machine, DetectOnce);
-
-  EXPECT_EQ(firstCode, 2);
+  EXPECT_EQ(RunDetection(machine).code, 2);
   EXPECT_EQ(tinct_tests::VideoInterrupts(machine), 0u);
   std::vector<Event> reads = machine.record().only(Event::Kind::PortRead);
   ASSERT_GE(reads.size(), 2u);
@@ -242,32 +246,30 @@ TEST(DetectionOnColourPorts, NeverReadsTheMonochromeStatusPort) {
   for (auto make : {sim::machines::ColourGraphicsAdapter, sim::machines::VgaAnalogColour,
                     sim::machines::McgaAnalogColour}) {
     sim::Machine machine(make());
-    RunFlow(machine, DetectOnce);
+    RunDetection(machine);
     EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 0u) << machine.video().name;
     EXPECT_EQ(machine.unexpectedCalls(), 0u);
   }
 }
 
 // The monochrome controller is recognised by the low byte B4h of the port word alone.
-void DetectWithTheCrtPortWord() { DetectOnce(); }
-
 TEST(DetectionReadsOnlyTheLowByteOfTheCrtPort, A_B4hLowByteWithAnotherHighByteCountsAsMonochrome) {
   sim::Machine machine(sim::machines::MonochromeDisplayAdapter());
-  machine.pokeWord(tinct_tests::CrtControllerPort, 0x05B4);
-  RunFlow(machine, DetectWithTheCrtPortWord);
-  EXPECT_EQ(firstCode, 1);
-  EXPECT_EQ(afterFirst.videoSegment, 0xB000);
+  machine.pokeWord(addresses::CrtControllerPort, 0x05B4);
+  Detection first = RunDetection(machine);
+  EXPECT_EQ(first.code, 1);
+  EXPECT_EQ(first.state.videoSegment, 0xB000);
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 32769u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
 TEST(DetectionReadsOnlyTheLowByteOfTheCrtPort, AnyOtherLowByteCountsAsColour) {
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
-  machine.pokeWord(tinct_tests::CrtControllerPort, 0x03B5);
-  RunFlow(machine, DetectWithTheCrtPortWord);
-  EXPECT_EQ(firstCode, 3);
-  EXPECT_EQ(afterFirst.videoSegment, 0xB800);
-  EXPECT_EQ(afterFirst.retracePort, 0x3DA);
+  machine.pokeWord(addresses::CrtControllerPort, 0x03B5);
+  Detection first = RunDetection(machine);
+  EXPECT_EQ(first.code, 3);
+  EXPECT_EQ(first.state.videoSegment, 0xB800);
+  EXPECT_EQ(first.state.retracePort, 0x3DA);
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 0u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }

@@ -1,5 +1,6 @@
-// Runs TINCT, or a test's own main flow over TINCT's routines, on a simulated
-// PC, and reads back what the machine recorded.
+// Runs TINCT on a simulated PC, and reads back what the machine recorded. A
+// test's own main flow over TINCT's routines runs through
+// program_runner::RunFlow.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +18,6 @@
 namespace tinct_tests {
 
 using program_runner::Lines;
-
-// The machine a test's main flow runs on, for the flow to look at the clock or
-// change the video mode in the middle of a run.
-inline sim::Machine* runningMachine = nullptr;
-
-// Starts a program on `machine` whose main flow is `body`; StartProgram ends
-// it when `body` returns.
-inline hosted::Outcome RunFlow(sim::Machine& machine, void (*body)()) {
-  runningMachine = &machine;
-  hosted::Outcome outcome = program_runner::RunFlow(machine, body);
-  runningMachine = nullptr;
-  return outcome;
-}
 
 inline hosted::Outcome RunTinct(sim::Machine& machine, const std::string& tail) {
   machine.setCommandTail(tail);
@@ -55,14 +43,6 @@ inline size_t VideoInterrupts(const sim::Machine& machine) {
   }
   return calls;
 }
-
-// Linear addresses used to look at the machine's memory directly.
-constexpr uint32_t MonochromePage0 = 0xB0000;
-constexpr uint32_t ColourPage0 = 0xB8000;
-constexpr uint32_t CursorOfPage0 = 0x450;  // column, then row
-constexpr uint32_t TimerTicks = 0x46C;
-constexpr uint32_t MidnightFlag = 0x470;
-constexpr uint32_t CrtControllerPort = 0x463;
 
 // A range of linear addresses, [from, to).
 struct Range {

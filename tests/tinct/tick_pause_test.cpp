@@ -4,51 +4,51 @@
 #include <cstdint>
 
 #include "sim/machines.h"
-#include "tests/tinct/program_run.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
+#include "tests/support/program_runner.h"
 #include "tinct/tick_pause.h"
 
 namespace {
 
+using case_table::CaseName;
+using case_table::PrintTo;
+using program_runner::RunFlow;
 using sim::Event;
 using sim::Machine;
-using tinct_tests::RunFlow;
 
 constexpr uint64_t Tick = Machine::ClocksPerTick;
 // Seeing a change takes at most two reads of the count after it.
 constexpr uint64_t ReadSlack = 2 * Machine::TickReadCost;
 
+// The machine just before and just after a pause, and how the program ended.
 struct Measured {
   uint64_t clockBefore, clockAfter;
   uint32_t ticksBefore, ticksAfter;
   size_t eventsBefore, eventsAfter;
+  hosted::Outcome outcome;
 };
 
-int16_t pauseCount;
-uint64_t phase;            // clock position within a tick period at the call
-uint32_t startTicks;       // tick count set just before the call, or 0 to keep it
-Measured measured;
-
-void MeasurePause() {
-  Machine& machine = *tinct_tests::runningMachine;
-  if (startTicks != 0) machine.setTicks(startTicks);
-  machine.elapse((phase + Tick - machine.clock() % Tick) % Tick);
-  measured.clockBefore = machine.clock();
-  measured.ticksBefore = machine.ticks();
-  measured.eventsBefore = machine.record().events().size();
-  PauseTicks(pauseCount);
-  measured.clockAfter = machine.clock();
-  measured.ticksAfter = machine.ticks();
-  measured.eventsAfter = machine.record().events().size();
+// Runs a program whose main flow pauses for `count` ticks, called at `phase`
+// clocks into a tick period, with the tick count set to `startTicks` just
+// before (0 keeps it).
+Measured Pause(Machine& machine, int16_t count, uint64_t phase = 1000, uint32_t startTicks = 0) {
+  Measured measured{};
+  measured.outcome = RunFlow(machine, [&] {
+    if (startTicks != 0) machine.setTicks(startTicks);
+    machine.elapse((phase + Tick - machine.clock() % Tick) % Tick);
+    measured.clockBefore = machine.clock();
+    measured.ticksBefore = machine.ticks();
+    measured.eventsBefore = machine.record().events().size();
+    PauseTicks(count);
+    measured.clockAfter = machine.clock();
+    measured.ticksAfter = machine.ticks();
+    measured.eventsAfter = machine.record().events().size();
+  });
+  return measured;
 }
 
-hosted::Outcome Pause(Machine& machine, int16_t count, uint64_t atPhase = 1000, uint32_t ticks = 0) {
-  pauseCount = count;
-  phase = atPhase;
-  startTicks = ticks;
-  return RunFlow(machine, MeasurePause);
-}
-
-void ExpectNothingRecordedDuringThePause(const Machine& machine) {
+void ExpectNothingRecordedDuringThePause(const Machine& machine, const Measured& measured) {
   const auto& events = machine.record().events();
   for (size_t i = measured.eventsBefore; i < measured.eventsAfter; ++i) {
     EXPECT_NE(events[i].kind, Event::Kind::Interrupt) << "a BIOS or DOS call during the pause";
@@ -61,13 +61,12 @@ class PauseOfNoTicks : public ::testing::TestWithParam<int16_t> {};
 
 TEST_P(PauseOfNoTicks, ReturnsAtOnceWithoutReadingTheTickCount) {
   Machine machine(sim::machines::VgaAnalogColour());
-  hosted::Outcome outcome = Pause(machine, GetParam());
-  ASSERT_TRUE(outcome.ended);
+  Measured measured = Pause(machine, GetParam());
+  ASSERT_TRUE(measured.outcome.ended);
   // Every read of the tick count costs simulated time; none passed.
   EXPECT_EQ(measured.clockAfter, measured.clockBefore);
   EXPECT_EQ(measured.ticksAfter, measured.ticksBefore);
   EXPECT_EQ(measured.eventsAfter, measured.eventsBefore);
-  EXPECT_EQ(pauseCount, GetParam());
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -83,14 +82,13 @@ class PauseOfNineTicks : public ::testing::TestWithParam<PhaseCase> {};
 
 TEST_P(PauseOfNineTicks, LastsBetweenEightAndNineTickPeriods) {
   Machine machine(sim::machines::VgaAnalogColour());
-  Pause(machine, 9, GetParam().phase);
+  Measured measured = Pause(machine, 9, GetParam().phase);
 
   uint64_t span = measured.clockAfter - measured.clockBefore;
   EXPECT_GT(span, 8 * Tick);
   EXPECT_LE(span, 9 * Tick + ReadSlack);
   EXPECT_EQ(measured.ticksAfter - measured.ticksBefore, GetParam().ticksPassed);
-  ExpectNothingRecordedDuringThePause(machine);
-  EXPECT_EQ(pauseCount, 9);
+  ExpectNothingRecordedDuringThePause(machine, measured);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -101,12 +99,12 @@ INSTANTIATE_TEST_SUITE_P(Phases, PauseOfNineTicks,
                                            PhaseCase{"HalfwayThroughATick", Tick / 2, 9},
                                            PhaseCase{"TwoReadsBeforeATick", Tick - 2 * Machine::TickReadCost, 9},
                                            PhaseCase{"OneClockBeforeATick", Tick - 1, 10}),
-                         [](const ::testing::TestParamInfo<PhaseCase>& info) { return info.param.name; });
+                         CaseName<PhaseCase>);
 
 TEST(PauseOfOneTick, ReturnsAtTheNextTick) {
   for (uint64_t at : {uint64_t{0}, Tick / 3, Tick - 200}) {
     Machine machine(sim::machines::VgaAnalogColour());
-    Pause(machine, 1, at);
+    Measured measured = Pause(machine, 1, at);
     uint64_t span = measured.clockAfter - measured.clockBefore;
     EXPECT_LE(span, Tick + ReadSlack) << "phase " << at;
     EXPECT_EQ(measured.ticksAfter - measured.ticksBefore, 1u) << "phase " << at;
@@ -127,18 +125,18 @@ class PauseAcrossMidnight : public ::testing::TestWithParam<MidnightCase> {};
 TEST_P(PauseAcrossMidnight, CountsTheWrapToZeroAsATick) {
   const MidnightCase& c = GetParam();
   Machine machine(sim::machines::VgaAnalogColour());
-  ASSERT_EQ(machine.peek(tinct_tests::MidnightFlag), 0);
-  hosted::Outcome outcome = Pause(machine, c.pause, Tick / 2, c.startTicks);
-  ASSERT_TRUE(outcome.ended);
+  ASSERT_EQ(machine.peek(addresses::MidnightFlag), 0);
+  Measured measured = Pause(machine, c.pause, Tick / 2, c.startTicks);
+  ASSERT_TRUE(measured.outcome.ended);
 
   EXPECT_EQ(measured.ticksBefore, c.startTicks);
-  EXPECT_EQ(machine.peekDword(tinct_tests::TimerTicks), c.ticksAfter);
+  EXPECT_EQ(machine.peekDword(addresses::TimerTicks), c.ticksAfter);
   uint64_t span = measured.clockAfter - measured.clockBefore;
   EXPECT_GT(span, (c.pause - 1) * Tick);
   EXPECT_LE(span, c.pause * Tick + ReadSlack);
   // The midnight flag is the BIOS's; the pause leaves it set.
-  EXPECT_EQ(machine.peek(tinct_tests::MidnightFlag), 1);
-  ExpectNothingRecordedDuringThePause(machine);
+  EXPECT_EQ(machine.peek(addresses::MidnightFlag), 1);
+  ExpectNothingRecordedDuringThePause(machine, measured);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -147,12 +145,12 @@ INSTANTIATE_TEST_SUITE_P(Wraps, PauseAcrossMidnight,
                                            MidnightCase{"TwoTicksEndingAtTheWrap", 0x1800AE, 2, 0},
                                            MidnightCase{"NineTicksAcrossTheWrap", 0x1800AF, 9, 8},
                                            MidnightCase{"NineTicksEndingJustAfterTheWrap", 0x1800A8, 9, 1}),
-                         [](const ::testing::TestParamInfo<MidnightCase>& info) { return info.param.name; });
+                         CaseName<MidnightCase>);
 
 TEST(PauseOfTheLargestCount, WaitsAbout1800SecondsOfSimulatedTime) {
   Machine machine(sim::machines::VgaAnalogColour());
-  hosted::Outcome outcome = Pause(machine, 32767, 5000);
-  ASSERT_TRUE(outcome.ended);
+  Measured measured = Pause(machine, 32767, 5000);
+  ASSERT_TRUE(measured.outcome.ended);
   EXPECT_EQ(measured.ticksAfter - measured.ticksBefore, 32767u);
   uint64_t span = measured.clockAfter - measured.clockBefore;
   EXPECT_GT(span, 32766 * Tick);
@@ -160,15 +158,15 @@ TEST(PauseOfTheLargestCount, WaitsAbout1800SecondsOfSimulatedTime) {
   // 32,767 ticks of 65,536 clocks at 1,193,182 clocks a second: just under 1800 s.
   EXPECT_GT(span / 1193182, 1798u);
   EXPECT_LT(span / 1193182, 1800u);
-  ExpectNothingRecordedDuringThePause(machine);
+  ExpectNothingRecordedDuringThePause(machine, measured);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
 TEST(PauseWatchesTheLowByteOnly, EndsAWaitWhenOnlyTheLowByteChanges) {
   // From 0001FFh to 000200h the low byte goes from FFh to 00h.
   Machine machine(sim::machines::VgaAnalogColour());
-  Pause(machine, 1, Tick / 2, 0x0001FF);
-  EXPECT_EQ(machine.peekDword(tinct_tests::TimerTicks), 0x000200u);
+  Measured measured = Pause(machine, 1, Tick / 2, 0x0001FF);
+  EXPECT_EQ(machine.peekDword(addresses::TimerTicks), 0x000200u);
   EXPECT_LE(measured.clockAfter - measured.clockBefore, Tick + ReadSlack);
 }
 

@@ -12,17 +12,23 @@
 
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_runner.h"
+#include "tests/vestra/program_run.h"
 
 using program_runner::Lines;
 using program_runner::OutputWrites;
-using program_runner::RunVestra;
 using program_runner::SplitLines;
+using vestra_tests::RunVestra;
 
 namespace {
 
-const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+using case_table::CaseName;
+using case_table::PrintTo;
+
+const std::string& Banner = expected_texts::VestraBanner;
 
 // Lines 2 to 11 of page 1.
 const std::vector<std::string>& PageOneFixedLines = expected_texts::VestraPageOneAfterTitle;
@@ -33,12 +39,12 @@ constexpr uint16_t Scribble = 0x1E58;
 constexpr uint16_t Seed[4] = {0x1111, 0x2222, 0x3333, 0x4444};
 
 void SeedTable(sim::Machine& machine) {
-  for (int i = 0; i < 4; ++i) machine.pokeWord(program_runner::SerialPortTable + 2 * i, Seed[i]);
+  for (int i = 0; i < 4; ++i) machine.pokeWord(addresses::SerialPortTable + 2 * i, Seed[i]);
 }
 
 void ExpectTableAsSeeded(const sim::Machine& machine) {
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(machine.peekWord(program_runner::SerialPortTable + 2 * i), Seed[i]) << "COM" << i + 1;
+    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), Seed[i]) << "COM" << i + 1;
   }
   EXPECT_EQ(machine.record().count(sim::Event::Kind::LowMemoryWrite), 0u);
 }
@@ -50,9 +56,9 @@ std::vector<std::string> Road(const sim::Machine& machine) {
   for (const sim::Event& event : machine.record().events()) {
     if (event.kind == sim::Event::Kind::StandardOutput) road.push_back("out");
     if (event.kind != sim::Event::Kind::Interrupt) continue;
-    if (event.vector == 0x10 && event.in.ah() == 0x06) road.push_back("clear");
-    if (event.vector == 0x21 && event.in.ah() == 0x06) road.push_back("poll");
-    if (event.vector == 0x21 && event.in.ah() == 0x4C) road.push_back("end");
+    if (event.vector == 0x10 && event.in.ah == 0x06) road.push_back("clear");
+    if (event.vector == 0x21 && event.in.ah == 0x06) road.push_back("poll");
+    if (event.vector == 0x21 && event.in.ah == 0x4C) road.push_back("end");
   }
   return road;
 }
@@ -116,8 +122,6 @@ struct HelpTailCase {
   std::string tail;
 };
 
-void PrintTo(const HelpTailCase& c, std::ostream* os) { *os << c.name; }
-
 class HelpTails : public testing::TestWithParam<HelpTailCase> {};
 
 TEST_P(HelpTails, ShowsBothPagesAroundOneKeyAndLeavesTheTable) {
@@ -154,8 +158,7 @@ const HelpTailCase kHelpTails[] = {
     {"WithoutTheLeadingBlank", "?"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tails, HelpTails, testing::ValuesIn(kHelpTails),
-                         [](const testing::TestParamInfo<HelpTailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tails, HelpTails, testing::ValuesIn(kHelpTails), CaseName<HelpTailCase>);
 
 // --- The key between the pages --------------------------------------------------------
 
@@ -167,8 +170,6 @@ struct KeyCase {
   size_t waiting;    // bytes left in it
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
-
 class HelpKeys : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(HelpKeys, TheFirstKeyEndsTheWaitAndPageTwoFollowsWithoutAnother) {
@@ -178,7 +179,7 @@ TEST_P(HelpKeys, TheFirstKeyEndsTheWaitAndPageTwoFollowsWithoutAnother) {
   hosted::Outcome outcome = RunVestra(machine, " /?");
 
   EXPECT_EQ(Road(machine), ExpectedRoad(c.polls));
-  for (const sim::Event& poll : program_runner::Calls(machine, 0x21, 0x06)) EXPECT_EQ(poll.in.dl(), 0xFF);
+  for (const sim::Event& poll : program_runner::Calls(machine, 0x21, 0x06)) EXPECT_EQ(poll.in.dl, 0xFF);
   EXPECT_EQ(machine.standardInput().consumed(), c.consumed);
   EXPECT_EQ(machine.standardInput().waiting(), c.waiting);
   ExpectHelpText(machine.standardOutput().bytes());
@@ -202,8 +203,7 @@ const KeyCase kKeys[] = {
     {"RedirectedInputAtItsEnd", [](sim::StandardInput& in) { in.redirect(""); }, 1, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, HelpKeys, testing::ValuesIn(kKeys),
-                         [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, HelpKeys, testing::ValuesIn(kKeys), CaseName<KeyCase>);
 
 // --- The screen -----------------------------------------------------------------------
 
@@ -214,16 +214,16 @@ TEST(VestraHelp, BothClearsBlankTheWholeScreenInLightGreyAndHomeTheCursor) {
   std::vector<sim::Event> clears = program_runner::Calls(machine, 0x10, 0x06);
   ASSERT_EQ(clears.size(), 2u);
   for (const sim::Event& clear : clears) {
-    EXPECT_EQ(clear.in.al(), 0);
-    EXPECT_EQ(clear.in.bh(), 0x07);
+    EXPECT_EQ(clear.in.al, 0);
+    EXPECT_EQ(clear.in.bh, 0x07);
     EXPECT_EQ(clear.in.cx, 0x0000);
-    EXPECT_EQ(clear.in.dh(), 24);
-    EXPECT_EQ(clear.in.dl(), 79);
+    EXPECT_EQ(clear.in.dh, 24);
+    EXPECT_EQ(clear.in.dl, 79);
   }
   std::vector<sim::Event> homes = program_runner::Calls(machine, 0x10, 0x02);
   ASSERT_EQ(homes.size(), 2u);
   for (const sim::Event& home : homes) {
-    EXPECT_EQ(home.in.bh(), 0);
+    EXPECT_EQ(home.in.bh, 0);
     EXPECT_EQ(home.in.dx, 0x0000);
   }
   EXPECT_EQ(outcome.exitCode, 0);
@@ -244,28 +244,28 @@ TEST(VestraHelp, OnTheConsolePageTwoIsLeftAloneOnTheScreen) {
     std::string shown;
     bool greyOnBlack = true;
     for (int col = 0; col < 80; ++col) {
-      shown += static_cast<char>(machine.peek(program_runner::ColourPage0 + 2 * (row * 80 + col)));
-      greyOnBlack = greyOnBlack && machine.peek(program_runner::ColourPage0 + 2 * (row * 80 + col) + 1) == 0x07;
+      shown += static_cast<char>(machine.peek(addresses::ColourPage0 + 2 * (row * 80 + col)));
+      greyOnBlack = greyOnBlack && machine.peek(addresses::ColourPage0 + 2 * (row * 80 + col) + 1) == 0x07;
     }
     EXPECT_EQ(shown, expected) << "row " << row;
     EXPECT_TRUE(greyOnBlack) << "row " << row;
   }
-  EXPECT_EQ(machine.peek(program_runner::CursorOfPage0 + 1), 20);
-  EXPECT_EQ(machine.peek(program_runner::CursorOfPage0), 0);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 20);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
   EXPECT_EQ(outcome.exitCode, 0);
 }
 
 TEST(VestraHelp, RedirectedOutputGetsBothPagesWhileTheScreenIsStillClearedTwiceAndAKeyAwaited) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  for (uint32_t cell = 0; cell < 2000; ++cell) machine.pokeWord(program_runner::ColourPage0 + 2 * cell, Scribble);
+  for (uint32_t cell = 0; cell < 2000; ++cell) machine.pokeWord(addresses::ColourPage0 + 2 * cell, Scribble);
   machine.standardInput().typeKey('x');
   hosted::Outcome outcome = RunVestra(machine, " /?");
 
   ExpectHelpText(machine.standardOutput().bytes());
   EXPECT_EQ(Road(machine), ExpectedRoad(1));
   size_t blanks = 0;
-  for (uint32_t cell = 0; cell < 2000; ++cell) blanks += machine.peekWord(program_runner::ColourPage0 + 2 * cell) == Blank;
+  for (uint32_t cell = 0; cell < 2000; ++cell) blanks += machine.peekWord(addresses::ColourPage0 + 2 * cell) == Blank;
   EXPECT_EQ(blanks, 2000u);
   EXPECT_EQ(machine.standardInput().consumed(), 1u);
   EXPECT_EQ(outcome.exitCode, 0);

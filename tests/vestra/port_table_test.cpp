@@ -11,15 +11,22 @@
 
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "tests/support/addresses.h"
+#include "tests/support/case_table.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_runner.h"
+#include "tests/vestra/program_run.h"
 
 using program_runner::Lines;
 using program_runner::OutputWrites;
-using program_runner::RunVestra;
+using vestra_tests::RunVestra;
 
 namespace {
 
-const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+using case_table::CaseName;
+using case_table::PrintTo;
+
+const std::string& Banner = expected_texts::VestraBanner;
 
 // Words the table holds before each run, chosen so that an entry that changes
 // shows it and an entry that must stay can be told from any value VESTRA writes.
@@ -27,8 +34,8 @@ constexpr uint16_t Seed[4] = {0x1111, 0x2222, 0x3333, 0x4444};
 constexpr uint16_t SeedEquipment = 0xD426;
 
 void SeedTable(sim::Machine& machine, const uint16_t (&words)[4]) {
-  for (int i = 0; i < 4; ++i) machine.pokeWord(program_runner::SerialPortTable + 2 * i, words[i]);
-  machine.pokeWord(program_runner::EquipmentWord, SeedEquipment);
+  for (int i = 0; i < 4; ++i) machine.pokeWord(addresses::SerialPortTable + 2 * i, words[i]);
+  machine.pokeWord(addresses::EquipmentWord, SeedEquipment);
 }
 
 struct Store {
@@ -109,8 +116,6 @@ struct TailCase {
   uint16_t table[4];  // the words afterwards, from the seed
 };
 
-void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name << " (tail \"" << c.tail << "\")"; }
-
 class VestraTails : public testing::TestWithParam<TailCase> {};
 
 TEST_P(VestraTails, PrintsTheBannerOneLinePerChangeAndAnEmptyLine) {
@@ -132,9 +137,9 @@ TEST_P(VestraTails, LeavesTheTableWithTheNamedEntriesChanged) {
   RunVestra(machine, c.tail);
 
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(machine.peekWord(program_runner::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
+    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
   }
-  EXPECT_EQ(machine.peekWord(program_runner::EquipmentWord), SeedEquipment);
+  EXPECT_EQ(machine.peekWord(addresses::EquipmentWord), SeedEquipment);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -156,7 +161,7 @@ TEST_P(VestraTails, NeverTouchesTheScreenThroughTheBios) {
   EXPECT_EQ(program_runner::Calls(machine, 0x21, 0x06).size(), 0u) << "read a key";
   std::vector<sim::Event> ends = program_runner::Calls(machine, 0x21, 0x4C);
   ASSERT_EQ(ends.size(), 1u);
-  EXPECT_EQ(ends[0].in.al(), 0);
+  EXPECT_EQ(ends[0].in.al, 0);
 }
 
 const TailCase kTails[] = {
@@ -196,8 +201,7 @@ const TailCase kTails[] = {
      {0x1111, 0x2222, 0x3333, 0x02E8}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tails, VestraTails, testing::ValuesIn(kTails),
-                         [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tails, VestraTails, testing::ValuesIn(kTails), CaseName<TailCase>);
 
 // --- Entries that already hold the value -----------------------------------------
 
@@ -232,8 +236,8 @@ TEST(Vestra, ReadsASwitchInTheLastBytesOfAFull127ByteTail) {
   SeedTable(machine, Seed);
   std::string tail = " " + std::string(124, 'x') + "/4";
   ASSERT_EQ(tail.size(), 127u);
-  machine.poke(program_runner::CommandTailLength, 127);
-  for (size_t i = 0; i < tail.size(); ++i) machine.poke(program_runner::CommandTailBytes + i, tail[i]);
+  machine.poke(addresses::CommandTailLength, 127);
+  for (size_t i = 0; i < tail.size(); ++i) machine.poke(addresses::CommandTailBytes + i, tail[i]);
   hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(PortTableMain); });
   EXPECT_EQ(machine.standardOutput().bytes(), Lines({Banner, "COM4 added", ""}));
   EXPECT_EQ(machine.peekWord(0x406), 0x02E8);
@@ -248,8 +252,6 @@ struct UntouchedCase {
   std::string tail;
   std::vector<uint32_t> written;  // the bytes the switches name
 };
-
-void PrintTo(const UntouchedCase& c, std::ostream* os) { *os << c.name; }
 
 class VestraLeavesLowMemory : public testing::TestWithParam<UntouchedCase> {};
 
@@ -275,7 +277,7 @@ TEST_P(VestraLeavesLowMemory, ChangesNoByteOfTheBiosDataAreaOrInterruptTableButT
     for (uint32_t w : c.written) named = named || w == store.address;
     EXPECT_TRUE(named) << "stored at " << std::hex << store.address << "h";
   }
-  EXPECT_EQ(machine.peekWord(program_runner::EquipmentWord), SeedEquipment);
+  EXPECT_EQ(machine.peekWord(addresses::EquipmentWord), SeedEquipment);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -286,8 +288,7 @@ const UntouchedCase kUntouched[] = {
     {"EverySwitch", " /1/2/3/4/R1/R2/R3/R4", {0x400, 0x401, 0x402, 0x403, 0x404, 0x405, 0x406, 0x407}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, VestraLeavesLowMemory, testing::ValuesIn(kUntouched),
-                         [](const testing::TestParamInfo<UntouchedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, VestraLeavesLowMemory, testing::ValuesIn(kUntouched), CaseName<UntouchedCase>);
 
 TEST(Vestra, LeavesInterruptsEnabledThroughTheTableWrites) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -335,8 +336,8 @@ TEST(Vestra, OnTheConsoleTheLinesAppearOnTheScreen) {
   EXPECT_EQ(row(0, Banner.size()), Banner);
   EXPECT_EQ(row(1, 11), "COM1 added ");
   EXPECT_EQ(row(2, 4), "    ");
-  EXPECT_EQ(machine.peek(program_runner::CursorOfPage0 + 1), 3);  // below the empty line
-  EXPECT_EQ(machine.peek(program_runner::CursorOfPage0), 0);
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 3);  // below the empty line
+  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
 }
 
 TEST(Vestra, AClosedOutputLosesTheLinesButTheTableIsStillWritten) {
@@ -359,8 +360,6 @@ struct FullCase {
   const char* name;
   size_t room;
 };
-
-void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
 
 class VestraOnAFullDisk : public testing::TestWithParam<FullCase> {};
 
@@ -390,7 +389,6 @@ const FullCase kFull[] = {
     {"ExactlyEnough", 95},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rooms, VestraOnAFullDisk, testing::ValuesIn(kFull),
-                         [](const testing::TestParamInfo<FullCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rooms, VestraOnAFullDisk, testing::ValuesIn(kFull), CaseName<FullCase>);
 
 }  // namespace

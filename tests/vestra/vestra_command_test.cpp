@@ -13,16 +13,21 @@
 
 #include "sim/machine.h"
 #include "sim/machines.h"
-#include "tests/support/expected_texts.h"
 #include "terminal/native_command.h"
+#include "tests/support/case_table.h"
+#include "tests/support/expected_texts.h"
 #include "tests/support/program_runner.h"
+#include "tests/vestra/program_run.h"
 
 using program_runner::Lines;
 using program_runner::SplitLines;
 
 namespace {
 
-const std::string Banner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+using case_table::CaseName;
+using case_table::PrintTo;
+
+const std::string& Banner = expected_texts::VestraBanner;
 
 // --- CommandTailFromArguments ---------------------------------------------------------
 
@@ -31,8 +36,6 @@ struct TailCase {
   std::vector<std::string> arguments;
   std::string tail;
 };
-
-void PrintTo(const TailCase& c, std::ostream* os) { *os << c.name; }
 
 class TailFromArguments : public testing::TestWithParam<TailCase> {};
 
@@ -55,8 +58,7 @@ const TailCase kTails[] = {
     {"CutRightAfterABlank", {std::string(124, 'a'), "bc"}, " " + std::string(124, 'a') + " "},
 };
 
-INSTANTIATE_TEST_SUITE_P(Arguments, TailFromArguments, testing::ValuesIn(kTails),
-                         [](const testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, TailFromArguments, testing::ValuesIn(kTails), CaseName<TailCase>);
 
 // --- The executable --------------------------------------------------------------------
 
@@ -122,8 +124,6 @@ struct CommandCase {
   std::vector<std::string> lines;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
-
 class VestraCommand : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(VestraCommand, WritesExactlyTheLinesAndExitsWithZero) {
@@ -144,8 +144,7 @@ const CommandCase kCommands[] = {
     {"NoSwitch", {"hello", "/5"}, {Banner, ""}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Tails, VestraCommand, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tails, VestraCommand, testing::ValuesIn(kCommands), CaseName<CommandCase>);
 
 TEST(VestraCommandHelp, ShowsBothPagesEndsOnTheEndOfInputAndExitsWithZero) {
   CommandRun run = RunCommand({"/?"});
@@ -164,7 +163,7 @@ TEST(VestraCommandHelp, ShowsBothPagesEndsOnTheEndOfInputAndExitsWithZero) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
   machine.standardInput().redirect("");
-  program_runner::RunVestra(machine, " /?");
+  vestra_tests::RunVestra(machine, " /?");
   EXPECT_EQ(run.output, machine.standardOutput().bytes());
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }

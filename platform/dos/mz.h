@@ -1,7 +1,10 @@
-// The header of an MS-DOS executable ("MZ"), as the loader reads it and the
-// build writes it. All fields are little-endian words.
+// The header of an MS-DOS executable ("MZ"), as the build writes it
+// (make_exe), the emulator's loader reads it and the tests check it. All
+// fields are little-endian words, so on a little-endian host the struct is the
+// file's first 28 bytes as they stand.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace mz {
@@ -27,6 +30,7 @@ struct Header {
   uint16_t overlay;
 };
 static_assert(sizeof(Header) == 28);
+static_assert(std::endian::native == std::endian::little, "the header is copied to and from the file as it stands");
 
 // Bytes of the load image: the file less its header.
 inline uint32_t ImageBytes(const Header& h) {

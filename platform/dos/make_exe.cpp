@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/mz.h"
+#include "platform/dos/mz.h"
 
 namespace {
 
@@ -32,11 +32,6 @@ std::map<std::string, uint32_t> symbolsOf(const std::vector<char>& file, const E
     }
   }
   return symbols;
-}
-
-void putWord(std::vector<uint8_t>& out, size_t at, uint16_t value) {
-  out[at] = value & 0xFF;
-  out[at + 1] = value >> 8;
 }
 
 int fail(const std::string& message) {
@@ -79,22 +74,25 @@ int main(int argc, char** argv) {
   }
 
   constexpr uint16_t HeaderParagraphs = 2;  // the 28-byte header, padded to a paragraph boundary
+  uint32_t fileBytes = HeaderParagraphs * mz::ParagraphSize + imageEnd;
+  mz::Header header{};
+  header.signature = mz::Signature;
+  header.lastPageBytes = fileBytes % mz::PageSize;
+  header.pages = (fileBytes + mz::PageSize - 1) / mz::PageSize;
+  header.relocations = 0;
+  header.headerParagraphs = HeaderParagraphs;
+  header.minimumAllocation = (stackTop - imageEnd) / mz::ParagraphSize;  // zero data and stack
+  header.maximumAllocation = 0xFFFF;  // the largest block; the program trims it
+  header.stackSegment = 0;            // SS = the load segment
+  header.stackPointer = stackTop;
+  header.checksum = 0;
+  header.instructionPointer = entry;
+  header.codeSegment = 0;             // CS = the load segment
+  header.relocationTable = sizeof(mz::Header);
+  header.overlay = 0;
+
   std::vector<uint8_t> out(HeaderParagraphs * mz::ParagraphSize, 0);
-  uint32_t fileBytes = out.size() + image.size();
-  putWord(out, 0x00, mz::Signature);
-  putWord(out, 0x02, fileBytes % mz::PageSize);
-  putWord(out, 0x04, (fileBytes + mz::PageSize - 1) / mz::PageSize);
-  putWord(out, 0x06, 0);                                             // no relocations
-  putWord(out, 0x08, HeaderParagraphs);
-  putWord(out, 0x0A, (stackTop - imageEnd) / mz::ParagraphSize);     // zero data and stack
-  putWord(out, 0x0C, 0xFFFF);                                        // the largest block; the program trims it
-  putWord(out, 0x0E, 0);                                             // SS = the load segment
-  putWord(out, 0x10, stackTop);
-  putWord(out, 0x12, 0);
-  putWord(out, 0x14, entry);
-  putWord(out, 0x16, 0);                                             // CS = the load segment
-  putWord(out, 0x18, 0x1C);
-  putWord(out, 0x1A, 0);
+  std::memcpy(out.data(), &header, sizeof header);
   out.insert(out.end(), image.begin(), image.end());
 
   std::ofstream exe(argv[2], std::ios::binary);

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds the Debian package with CPack from the build's CPackConfig.cmake,
+# checks its fields and files, unpacks it with dpkg-deb -x into a scratch
+# folder and runs each command from there.
+#   deb_package_test.sh CPACK BUILD_DIR SCRATCH VERSION DOS_OUTPUT_DIR
+set -uo pipefail
+cpack=$1
+build=$2
+scratch=$3
+version=$4
+dos=$5
+
+failed=0
+fail() {
+  echo "FAILED: $*"
+  failed=1
+}
+crlf() {  # the lines given, each ended by CR LF
+  local line
+  for line in "$@"; do printf '%s\r\n' "$line"; done
+}
+
+for tool in dpkg-deb dpkg-shlibdeps; do
+  command -v $tool > /dev/null || { echo "$tool is not installed (scripts/setup.sh installs dpkg-dev)"; exit 1; }
+done
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log"
+  exit 1
+fi
+packages=("$scratch"/out/*.deb)
+if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
+  echo "cpack made ${#packages[@]} packages, not one:"
+  ls -l "$scratch/out"
+  exit 1
+fi
+deb=${packages[0]}
+echo "package: $(basename "$deb")"
+
+# --- Fields ---
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = tinct-vestra ] || fail "Package is \"$(field Package)\""
+[ "$(field Version)" = "$version" ] || fail "Version is \"$(field Version)\", not $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is \"$(field Architecture)\""
+[[ $(field Maintainer) =~ ^[^\<]+\ \<[^\>]+@[^\>]+\>$ ]] || fail "Maintainer \"$(field Maintainer)\" is no name and address"
+[ -n "$(field Description)" ] || fail "no Description"
+depends=$(field Depends)
+echo "Depends: $depends"
+# dpkg-shlibdeps names the package of each library the commands link: the C
+# library, and the one that holds dosrun's unicorn library.
+unicorn=$(ldd "$build/emulator/dosrun" | awk '/libunicorn/ { print $3 }')
+unicorn_package=$(dpkg -S "$(readlink -f "$unicorn")" 2> /dev/null | head -1 | cut -d: -f1)
+[ -n "$unicorn_package" ] || fail "no Debian package holds dosrun's unicorn library ($unicorn)"
+depended=$(tr ',' '\n' <<< "$depends" | sed -e 's/(.*//' -e 's/ //g')
+for needed in libc6 "$unicorn_package"; do
+  grep -qxF "$needed" <<< "$depended" || fail "Depends does not name $needed"
+done
+
+# --- Files ---
+listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
+for path in ./usr/bin/tinct ./usr/bin/vestra ./usr/bin/dosrun \
+            ./usr/share/man/man1/tinct.1.gz ./usr/share/man/man1/vestra.1.gz ./usr/share/man/man1/dosrun.1.gz \
+            ./usr/share/tinct_vestra/TINCT.EXE ./usr/share/tinct_vestra/VESTRA.EXE; do
+  grep -qxF "$path" <<< "$listing" || fail "the package has no $path"
+done
+outside=$(grep -v -e '^\./$' -e '^\./usr/' <<< "$listing")
+[ -z "$outside" ] || fail "files outside /usr: $outside"
+
+# --- Unpacked, run from there ---
+root=$scratch/root
+dpkg-deb -x "$deb" "$root" || { echo "dpkg-deb -x failed"; exit 1; }
+bin=$root/usr/bin
+share=$root/usr/share/tinct_vestra
+for command in tinct vestra dosrun; do
+  answer=$("$bin/$command" --version)
+  [ "$answer" = "$command $version" ] || fail "$command --version says \"$answer\""
+done
+for exe in TINCT.EXE VESTRA.EXE; do
+  cmp -s "$dos/$exe" "$share/$exe" || fail "the packaged $exe is not the built one"
+done
+for page in tinct vestra dosrun; do
+  messages=$(gzip -dc "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
+  [ -z "$messages" ] || fail "the packaged $page.1.gz renders with: $messages"
+done
+
+# TINCT's help written to a file, with no terminal at all.
+setsid -w "$bin/tinct" /? < /dev/null > "$scratch/help.txt" 2> "$scratch/help.err"
+status=$?
+[ $status -eq 0 ] || fail "tinct /? exited with $status"
+[ "$(sed -n 3p "$scratch/help.txt")" = $'Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}\r' ] ||
+  fail "tinct /? wrote: $(cat -A "$scratch/help.txt" | head -4)"
+[ ! -s "$scratch/help.err" ] || fail "tinct /? wrote to standard error: $(cat "$scratch/help.err")"
+
+banner="VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project"
+setsid -w "$bin/vestra" /1 < /dev/null > "$scratch/vestra.out"
+cmp -s "$scratch/vestra.out" <(crlf "$banner" "COM1 added" "") ||
+  fail "vestra /1 wrote: $(cat -A "$scratch/vestra.out")"
+
+# dosrun on the packaged TINCT.EXE: a red screen, nothing on standard output.
+"$bin/dosrun" --report "$scratch/red.json" "$share/TINCT.EXE" RED > "$scratch/red.out"
+status=$?
+[ $status -eq 0 ] || fail "dosrun TINCT.EXE RED exited with $status"
+[ ! -s "$scratch/red.out" ] || fail "dosrun TINCT.EXE RED wrote: $(cat -A "$scratch/red.out")"
+grep -q '"stop": "ended"' "$scratch/red.json" || fail "TINCT.EXE did not end through DOS"
+blocks="      \"$(printf '\\u00db%.0s' $(seq 80))\","
+bright_red="      \"$(printf '0C%.0s' $(seq 80))\","
+[ "$(grep -c -xF "$blocks" "$scratch/red.json")" -eq 23 ] || fail "not 23 rows of full blocks in the report"
+[ "$(grep -c -xF "$bright_red" "$scratch/red.json")" -eq 23 ] || fail "not 23 rows in bright red in the report"
+"$bin/dosrun" "$share/VESTRA.EXE" /3 > "$scratch/vestra3.out"
+cmp -s "$scratch/vestra3.out" <(crlf "$banner" "COM3 added" "") ||
+  fail "dosrun VESTRA.EXE /3 wrote: $(cat -A "$scratch/vestra3.out")"
+
+[ $failed -eq 0 ] && echo "the package installs and runs its three commands"
+exit $failed
