@@ -178,7 +178,8 @@ void watchFaults() {
 struct ChildEnd {
   std::optional<IsolatedRun> run;
   int status = 0;
-  bool killed = false;  // by us, past its time
+  bool killed = false;    // by us, past its time
+  std::string notStarted;  // why there was no child
 };
 
 // Runs `work` in a child that sends back the outcome it returns.
@@ -188,9 +189,13 @@ ChildEnd inChild(const Options& options, Work work) {
   std::fflush(stderr);
   int fds[2];
   ChildEnd end;
-  if (pipe(fds) != 0) return end;
+  if (pipe(fds) != 0) {
+    end.notStarted = std::strerror(errno);
+    return end;
+  }
   pid_t pid = fork();
   if (pid < 0) {
+    end.notStarted = std::strerror(errno);
     close(fds[0]);
     close(fds[1]);
     return end;
@@ -258,6 +263,7 @@ bool exitedCleanly(const ChildEnd& end) { return WIFEXITED(end.status) && WEXITS
 // A child that failed in our own code, or that ended badly after its run
 // (a sanitizer's finding at exit).
 std::string childFailure(const ChildEnd& end) {
+  if (!end.notStarted.empty()) return "cannot start the emulation process: " + end.notStarted;
   if (WIFSIGNALED(end.status)) {
     return "the emulation failed in dosrun's own code (signal " + signalName(WTERMSIG(end.status)) + ")";
   }
@@ -272,8 +278,8 @@ std::string failureText(const ChildEnd& end) {
 
 // The run again, to the instruction the failed one was on; the outcome says
 // what happened there, and `afterRun` sees the machine as it was.
-IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Options options, const AfterRun& afterRun,
-               const ChildEnd& failed, Progress reached) {
+IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Options options,
+                   const AfterRun& afterRun, const ChildEnd& failed, Progress reached) {
   options.instructionBudget = reached.instructions > 0 ? reached.instructions - 1 : 0;
   options.freeTranslatedCode = false;
   shared->progress = Progress{};
@@ -282,6 +288,8 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
   ChildEnd end = inChild(options, [&] {
     machine.standardOutput().connect({});
     Outcome o = Run(machine, file, options);
+    // Stopped where the first run failed; any other end (the program's own)
+    // is reported as it is.
     if (o.stop == Stop::BudgetExhausted) {
       o.stop = failed.killed ? Stop::TimeLimit : Stop::CpuFault;
       o.vector = 0;
@@ -299,15 +307,17 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
   o.stop = failed.killed ? Stop::TimeLimit : Stop::CpuFault;
   o.address = reached.address;
   o.instructions = reached.instructions > 0 ? reached.instructions - 1 : 0;
-  o.detail = why + " at linear address " + std::to_string(reached.address) + " after " +
-             std::to_string(o.instructions) + " instructions (no report: the run could not be repeated)";
+  char place[16];
+  std::snprintf(place, sizeof place, "%05Xh", reached.address);
+  o.detail = why + " at linear address " + place + " after " + std::to_string(o.instructions) +
+             " instructions (no report: the run could not be repeated)";
   return run;
 }
 
 }  // namespace
 
 IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options,
-                    const AfterRun& afterRun) {
+                        const AfterRun& afterRun) {
   void* page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return internalError(std::string("cannot share memory: ") + std::strerror(errno));
   shared = new (page) Shared;
@@ -321,9 +331,9 @@ IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file,
   IsolatedRun result;
   if (end.run && exitedCleanly(end)) {
     result = *end.run;
-  } else if (end.killed || (WIFSIGNALED(end.status) && shared->inLibrary)) {
+  } else if (end.notStarted.empty() && (end.killed || (WIFSIGNALED(end.status) && shared->inLibrary))) {
     result = replay(machine, file, options, afterRun, end, shared->progress);
-  } else if (WIFSIGNALED(end.status) && !isFault(WTERMSIG(end.status))) {
+  } else if (end.notStarted.empty() && WIFSIGNALED(end.status) && !isFault(WTERMSIG(end.status))) {
     // Ended from outside (a broken pipe, an interrupt): so is this process.
     int signal = WTERMSIG(end.status);
     munmap(page, sizeof(Shared));

@@ -19,7 +19,7 @@ using AfterRun = std::function<std::string(sim::Machine& machine, const Outcome&
 
 struct IsolatedRun {
   Outcome outcome;
-  std::string taken;  // what AfterRun returned; empty if it could not run
+  std::string taken;  // what AfterRun returned (nothing when it did not run)
 };
 
 // Runs `file` as Run does, on a copy of `machine` in a child process, and
@@ -32,7 +32,7 @@ struct IsolatedRun {
 // `afterRun` sees the machine as it was just before it. A fault in our own
 // code is an InternalError, never put down to the program.
 IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options,
-                    const AfterRun& afterRun);
+                        const AfterRun& afterRun);
 
 // How long past its time limit a child may take before it is ended.
 constexpr std::chrono::milliseconds IsolationGrace{5000};
