@@ -1,5 +1,7 @@
 #include "runtime/number.h"
 
+#include "platform/platform.h"
+
 // Number text is turned into a double the way an x87 coprocessor would do it:
 // the digit value is loaded exactly, multiplied by one power-of-ten constant
 // after another with every product rounded to a 64-bit significand, and only
@@ -53,36 +55,29 @@ constexpr uint16_t ReciprocalPowersOfTen[9][Pieces] = {
 // A positive value significand × 2^exponent in the manner of the x87 extended
 // format: the significand has its top bit set. Its exponent range is far wider
 // than any product of the parse can need, so it never overflows or underflows.
-struct Extended {
+// The working values of one parse or rounding are program-wide: no routine
+// here is re-entered, and each value is written before it is read.
+struct Working {
   uint16_t significand[Pieces];
   int16_t exponent;
+  uint16_t constant[Pieces];  // a factor of the product, normalised
+  uint16_t product[2 * Pieces];
 };
+Working work PROGRAM_SCRATCH;
 
-// Shifts `count` pieces left by one bit; returns the bit shifted out at the top.
-uint16_t ShiftLeft(uint16_t* pieces, uint16_t count) {
+// Shifts `count` pieces left by one bit.
+void ShiftLeft(uint16_t* pieces, uint16_t count) {
   uint16_t carry = 0;
   for (uint16_t i = 0; i < count; ++i) {
     uint16_t out = pieces[i] >> 15;
     pieces[i] = static_cast<uint16_t>(pieces[i] << 1 | carry);
     carry = out;
   }
-  return carry;
 }
 
-// Shifts `count` pieces right by one bit; returns the bit shifted out at the bottom.
-bool ShiftRight(uint16_t* pieces, uint16_t count) {
-  uint16_t carry = 0;
-  while (count-- > 0) {
-    uint16_t out = pieces[count] & 1;
-    pieces[count] = static_cast<uint16_t>(pieces[count] >> 1 | carry << 15);
-    carry = out;
-  }
-  return carry != 0;
-}
-
-// Adds one; true when it carries out of the top piece.
-bool Increment(uint16_t* pieces, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) {
+// Adds one to the significand's pieces; true when it carries out of the top piece.
+bool Increment(uint16_t* pieces) {
+  for (uint16_t i = 0; i < Pieces; ++i) {
     if (++pieces[i] != 0) return false;
   }
   return true;
@@ -91,73 +86,81 @@ bool Increment(uint16_t* pieces, uint16_t count) {
 // Rounding to nearest with ties to even of the kept pieces, given the first
 // bit dropped and whether any later dropped bit was set. True when it carries
 // out of the top piece.
-bool RoundKept(uint16_t* kept, uint16_t count, bool half, bool sticky) {
-  if (half && (sticky || (kept[0] & 1) != 0)) return Increment(kept, count);
+bool RoundKept(uint16_t* kept, bool half, bool sticky) {
+  if (half && (sticky || (kept[0] & 1) != 0)) return Increment(kept);
   return false;
 }
 
-// Shifts right by `shift` bits, rounding to nearest with ties to even.
-void ShiftRightRounded(uint16_t* pieces, int16_t shift) {
+// Shifts the significand right by `shift` bits, rounding to nearest with ties to even.
+void ShiftRightRounded(int16_t shift) {
   bool half = false;
   bool sticky = false;
   for (; shift > 0; --shift) {
     sticky |= half;
-    half = ShiftRight(pieces, Pieces);
+    uint16_t carry = 0;
+    for (uint16_t i = Pieces; i-- > 0;) {
+      uint16_t out = work.significand[i] & 1;
+      work.significand[i] = static_cast<uint16_t>(work.significand[i] >> 1 | carry << 15);
+      carry = out;
+    }
+    half = carry != 0;
   }
-  RoundKept(pieces, Pieces, half, sticky);
+  RoundKept(work.significand, half, sticky);
 }
 
-void Normalise(Extended& x) {
-  while ((x.significand[Pieces - 1] & SignBit) == 0) {
-    ShiftLeft(x.significand, Pieces);
-    --x.exponent;
+// Shifts `pieces` left until their top bit is set; returns how many bits.
+int16_t Normalise(uint16_t* pieces) {
+  int16_t shifts = 0;
+  while ((pieces[Pieces - 1] & SignBit) == 0) {
+    ShiftLeft(pieces, Pieces);
+    ++shifts;
   }
+  return shifts;
 }
 
-// x × the double `constant` (a positive normal number), rounded to a 64-bit
-// significand, to nearest with ties to even.
-void MultiplyRounded(Extended& x, const uint16_t* constant) {
-  Extended c;
-  __builtin_memcpy(c.significand, constant, sizeof c.significand);
-  c.significand[Pieces - 1] = (constant[Pieces - 1] & FractionOfTop) | HiddenBitOfTop;
-  c.exponent = static_cast<int16_t>((constant[Pieces - 1] >> 4) - ExponentBias - 52);
-  Normalise(c);
+// The significand × the double `constant` (a positive normal number), rounded
+// to a 64-bit significand, to nearest with ties to even.
+void MultiplyRounded(const uint16_t* constant) {
+  __builtin_memcpy(work.constant, constant, sizeof work.constant);
+  work.constant[Pieces - 1] = (constant[Pieces - 1] & FractionOfTop) | HiddenBitOfTop;
+  work.exponent = static_cast<int16_t>(work.exponent + (constant[Pieces - 1] >> 4) - ExponentBias - 52 + 64 -
+                                       Normalise(work.constant));
 
-  uint16_t product[2 * Pieces] = {};
+  __builtin_memset(work.product, 0, sizeof work.product);
   for (uint16_t j = 0; j < Pieces; ++j) {
     // Each step is below 2^32: a 16 × 16-bit product plus two 16-bit terms.
     uint32_t carry = 0;
     for (uint16_t i = 0; i < Pieces; ++i) {
-      carry += static_cast<uint32_t>(x.significand[i]) * c.significand[j] + product[i + j];
-      product[i + j] = static_cast<uint16_t>(carry);
+      carry += static_cast<uint32_t>(work.significand[i]) * work.constant[j] + work.product[i + j];
+      work.product[i + j] = static_cast<uint16_t>(carry);
       carry >>= 16;
     }
-    product[j + Pieces] = static_cast<uint16_t>(carry);
+    work.product[j + Pieces] = static_cast<uint16_t>(carry);
   }
 
   // Both factors lie in [2^63, 2^64), so the product has its top bit at 126
   // or 127; bring it to 127. The top four pieces are then the significand.
-  x.exponent = static_cast<int16_t>(x.exponent + c.exponent + 64);
-  if ((product[2 * Pieces - 1] & SignBit) == 0) {
-    ShiftLeft(product, 2 * Pieces);
-    --x.exponent;
+  if ((work.product[2 * Pieces - 1] & SignBit) == 0) {
+    ShiftLeft(work.product, 2 * Pieces);
+    --work.exponent;
   }
-  uint16_t* high = product + Pieces;
-  const bool half = (product[Pieces - 1] & SignBit) != 0;
-  const bool sticky = (static_cast<uint16_t>(product[Pieces - 1] << 1) | product[2] | product[1] | product[0]) != 0;
-  if (RoundKept(high, Pieces, half, sticky)) {  // carried out of the top bit
+  uint16_t* high = work.product + Pieces;
+  const bool half = (work.product[Pieces - 1] & SignBit) != 0;
+  const bool sticky = (static_cast<uint16_t>(work.product[Pieces - 1] << 1) | work.product[2] | work.product[1] |
+                       work.product[0]) != 0;
+  if (RoundKept(high, half, sticky)) {  // carried out of the top bit
     high[Pieces - 1] = SignBit;
-    ++x.exponent;
+    ++work.exponent;
   }
-  __builtin_memcpy(x.significand, high, sizeof x.significand);
+  __builtin_memcpy(work.significand, high, sizeof work.significand);
 }
 
-// x rounded to double with gradual underflow, as the pieces of its bit
-// pattern without sign.
-void RoundToDouble(Extended& x) {
+// The significand and exponent rounded to double with gradual underflow, as
+// the pieces of its bit pattern without sign, left in the significand.
+void RoundToDouble() {
   // The value is significand/2^63 × 2^(exponent + 63).
-  int16_t biased = static_cast<int16_t>(x.exponent + 63 + ExponentBias);
-  uint16_t* kept = x.significand;
+  int16_t biased = static_cast<int16_t>(work.exponent + 63 + ExponentBias);
+  uint16_t* kept = work.significand;
   if (biased >= MaximumBiasedExponent) {
     kept[0] = kept[1] = kept[2] = 0;
     kept[3] = ExponentField;
@@ -168,7 +171,7 @@ void RoundToDouble(Extended& x) {
     shift = static_cast<int16_t>(12 - biased);
     biased = 1;
   }
-  ShiftRightRounded(kept, shift);
+  ShiftRightRounded(shift);
   // The kept bits hold the hidden bit of a normal number, which adds one to
   // the exponent field; a rounding up to the next power of two carries into
   // it, and a subnormal that rounded up to 2^52 becomes the smallest normal.
@@ -180,23 +183,23 @@ bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
 bool IsSign(uint8_t c) { return c == '+' || c == '-'; }
 
-// The digit value × 10^decimalExponent, as the pieces of a double's bit pattern.
-void ScaledMagnitude(Extended& x, int16_t decimalExponent) {
-  if ((x.significand[0] | x.significand[1] | x.significand[2] | x.significand[3]) == 0) return;
-  x.exponent = 0;
-  Normalise(x);
+// The digit value in the significand × 10^decimalExponent, as the pieces of
+// a double's bit pattern, left in the significand.
+void ScaledMagnitude(int16_t decimalExponent) {
+  if ((work.significand[0] | work.significand[1] | work.significand[2] | work.significand[3]) == 0) return;
+  work.exponent = static_cast<int16_t>(-Normalise(work.significand));
   const bool reciprocal = decimalExponent < 0;
   const int16_t remaining = reciprocal ? static_cast<int16_t>(-decimalExponent) : decimalExponent;
   const uint16_t(*constants)[Pieces] = reciprocal ? ReciprocalPowersOfTen : PowersOfTen;
   for (int16_t k = 8; k >= 0; --k) {
-    if ((remaining >> k) & 1) MultiplyRounded(x, constants[k]);
+    if ((remaining >> k) & 1) MultiplyRounded(constants[k]);
   }
-  RoundToDouble(x);
+  RoundToDouble();
 }
 
-Real RealOf(const uint16_t* pieces) {
+Real RealOfSignificand() {
   Real x;
-  __builtin_memcpy(&x.bits, pieces, sizeof x.bits);
+  __builtin_memcpy(&x.bits, work.significand, sizeof x.bits);
   return x;
 }
 
@@ -214,7 +217,7 @@ Real ParseNumber(const String& s) {
     ++i;
   }
 
-  Extended x = {};
+  __builtin_memset(work.significand, 0, sizeof work.significand);
   uint16_t digitsTaken = 0;
   // Digits after the point lower it at most 18 times, digits beyond the 18th
   // before it raise it by one each: it stays far inside 16 bits.
@@ -227,8 +230,8 @@ Real ParseNumber(const String& s) {
         // pieces × 10 + digit; the value stays below 10^18, so nothing overflows.
         uint32_t carry = static_cast<uint8_t>(c - '0');
         for (uint16_t p = 0; p < Pieces; ++p) {
-          carry += static_cast<uint32_t>(x.significand[p]) * 10;
-          x.significand[p] = static_cast<uint16_t>(carry);
+          carry += static_cast<uint32_t>(work.significand[p]) * 10;
+          work.significand[p] = static_cast<uint16_t>(carry);
           carry >>= 16;
         }
         ++digitsTaken;
@@ -260,15 +263,15 @@ Real ParseNumber(const String& s) {
   // Out of range either way, the sum may leave 16 bits: it is formed in 32.
   int32_t total = digitExponent + static_cast<int32_t>(exponentNegative ? -exponent : exponent);
   if (total < -LargestDecimalExponent || total > LargestDecimalExponent) total = 0;
-  ScaledMagnitude(x, static_cast<int16_t>(total));
-  if (negative) x.significand[Pieces - 1] |= SignBit;
-  return RealOf(x.significand);
+  ScaledMagnitude(static_cast<int16_t>(total));
+  if (negative) work.significand[Pieces - 1] |= SignBit;
+  return RealOfSignificand();
 }
 
 int32_t RoundToLong(Real x) {
   constexpr int32_t OutOfRange = static_cast<int32_t>(0x80000000u);
-  uint16_t pieces[Pieces];
-  __builtin_memcpy(pieces, &x.bits, sizeof pieces);
+  uint16_t* pieces = work.significand;
+  __builtin_memcpy(pieces, &x.bits, sizeof work.significand);
   const uint16_t top = pieces[Pieces - 1];
   const int16_t biased = static_cast<int16_t>((top & ExponentField) >> 4);
   if (biased == MaximumBiasedExponent) return OutOfRange;  // infinity or not a number
@@ -278,7 +281,7 @@ int32_t RoundToLong(Real x) {
 
   // The value is significand × 2^(exponent - 52), with a shift between 22 and 53.
   pieces[Pieces - 1] = (top & FractionOfTop) | HiddenBitOfTop;
-  ShiftRightRounded(pieces, static_cast<int16_t>(52 - exponent));
+  ShiftRightRounded(static_cast<int16_t>(52 - exponent));
   // At most 2^31 is left, in the two low pieces.
   const uint32_t whole = pieces[0] | static_cast<uint32_t>(pieces[1]) << 16;
   if ((top & SignBit) != 0) {
