@@ -4,6 +4,8 @@
 // Strings are kept in the order of their bytes in the space: a new string is
 // always placed after every other, and compaction keeps the order. So the
 // list of live strings is sorted by offset, and compaction is a single sweep.
+// The list is linked forward only: a string that goes is looked for from the
+// first, which for the handful of strings alive at once is quickly done.
 struct StringSpace {
   String* first;
   String* last;
@@ -29,6 +31,18 @@ struct StringSpaceAccess {
       position += s->length_;
     }
     space.top = position;
+  }
+
+  // The link that points at `s`, a live string: the list's head or the next of
+  // the string before it, which is left in `before` (null for the first).
+  static String** linkTo(const String* s, String*& before) {
+    before = nullptr;
+    String** link = &space.first;
+    while (*link != s) {
+      before = *link;
+      link = &before->next_;
+    }
+    return link;
   }
 
   static uint16_t unused() {
@@ -89,7 +103,6 @@ void String::claim(uint16_t length) {
   offset_ = static_cast<uint16_t>(space.top);
   length_ = length;
   space.top += length;
-  previous_ = space.last;
   next_ = nullptr;
   if (space.last != nullptr) space.last->next_ = this; else space.first = this;
   space.last = this;
@@ -97,15 +110,14 @@ void String::claim(uint16_t length) {
 
 void String::release() {
   if (length_ == 0) return;
-  if (previous_ != nullptr) previous_->next_ = next_; else space.first = next_;
-  if (next_ != nullptr) {
-    next_->previous_ = previous_;
-  } else {
-    space.last = previous_;
+  String* before;
+  *StringSpaceAccess::linkTo(this, before) = next_;
+  if (next_ == nullptr) {
+    space.last = before;
     // The last string's bytes can be handed out again at once.
-    space.top = previous_ != nullptr ? previous_->offset_ + previous_->length_ : 0;
+    space.top = before != nullptr ? before->offset_ + before->length_ : 0;
   }
-  previous_ = next_ = nullptr;
+  next_ = nullptr;
   offset_ = length_ = 0;
 }
 
@@ -113,13 +125,13 @@ void String::release() {
 void String::takeOver(String& other) {
   offset_ = other.offset_;
   length_ = other.length_;
-  previous_ = other.previous_;
   next_ = other.next_;
   if (length_ != 0) {
-    if (previous_ != nullptr) previous_->next_ = this; else space.first = this;
-    if (next_ != nullptr) next_->previous_ = this; else space.last = this;
+    String* before;
+    *StringSpaceAccess::linkTo(&other, before) = this;
+    if (next_ == nullptr) space.last = this;
   }
-  other.previous_ = other.next_ = nullptr;
+  other.next_ = nullptr;
   other.offset_ = other.length_ = 0;
 }
 

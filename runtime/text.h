@@ -38,7 +38,6 @@ class String {
   void release();
   void takeOver(String& other);
 
-  String* previous_ = nullptr;
   String* next_ = nullptr;
   uint16_t offset_ = 0;
   uint16_t length_ = 0;
