@@ -52,13 +52,11 @@ struct StringSpaceAccess {
   }
 };
 
-String::String(const uint8_t* bytes, uint16_t length) {
-  claim(length);
+__attribute__((noipa)) String::String(const uint8_t* bytes, uint16_t length) : String(Claimed(), length) {
   __builtin_memcpy(spaceBytes + offset_, bytes, length_);
 }
 
-String::String(const String& other) {
-  claim(other.length_);
+String::String(const String& other) : String(Claimed(), other.length_) {
   __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
 }
 
@@ -84,15 +82,14 @@ String& String::operator=(String&& other) noexcept {
 String::~String() { release(); }
 
 String String::OfLength(uint16_t length) {
-  String s;
-  s.claim(length);
-  return s;
+  return String(Claimed(), length);
 }
 
 const uint8_t* String::bytes() const { return spaceBytes + offset_; }
 uint8_t* String::writableBytes() { return spaceBytes + offset_; }
 
 void String::claim(uint16_t length) {
+  next_ = nullptr;
   offset_ = 0;
   length_ = 0;
   if (length == 0 || length > MaximumLength) return;
@@ -103,7 +100,6 @@ void String::claim(uint16_t length) {
   offset_ = static_cast<uint16_t>(space.top);
   length_ = length;
   space.top += length;
-  next_ = nullptr;
   if (space.last != nullptr) space.last->next_ = this; else space.first = this;
   space.last = this;
 }

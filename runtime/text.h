@@ -12,7 +12,7 @@ class String {
  public:
   static constexpr uint16_t MaximumLength = 32766;
 
-  constexpr String() = default;
+  constexpr String() : next_(nullptr), offset_(0), length_(0) {}
   template <size_t N>
   String(const char (&literal)[N]) : String(reinterpret_cast<const uint8_t*>(literal), N - 1) {}
   String(const uint8_t* bytes, uint16_t length);
@@ -34,13 +34,17 @@ class String {
 
  private:
   friend struct StringSpaceAccess;
+  // A string of `length` bytes claimed in the space: claim sets every field,
+  // so nothing is set before it.
+  struct Claimed {};
+  String(Claimed, uint16_t length) { claim(length); }
   void claim(uint16_t length);
   void release();
   void takeOver(String& other);
 
-  String* next_ = nullptr;
-  uint16_t offset_ = 0;
-  uint16_t length_ = 0;
+  String* next_;
+  uint16_t offset_;
+  uint16_t length_;
 };
 
 // A string of the bytes of `text` up to its terminating NUL.
