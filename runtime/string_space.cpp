@@ -23,10 +23,11 @@ struct StringSpaceAccess {
   static void compact() {
     uint32_t position = 0;
     for (String* s = space.first; s != nullptr; s = s->next_) {
-      if (s->offset_ != position) {
+      uint8_t* to = spaceBytes + position;
+      if (s->bytes_ != to) {
         // Bytes only ever move down, so a forward copy is safe.
-        for (uint16_t i = 0; i < s->length_; ++i) spaceBytes[position + i] = spaceBytes[s->offset_ + i];
-        s->offset_ = static_cast<uint16_t>(position);
+        for (uint16_t i = 0; i < s->length_; ++i) to[i] = s->bytes_[i];
+        s->bytes_ = to;
       }
       position += s->length_;
     }
@@ -53,11 +54,11 @@ struct StringSpaceAccess {
 };
 
 __attribute__((noipa)) String::String(const uint8_t* bytes, uint16_t length) : String(Claimed(), length) {
-  __builtin_memcpy(spaceBytes + offset_, bytes, length_);
+  __builtin_memcpy(bytes_, bytes, length_);
 }
 
 String::String(const String& other) : String(Claimed(), other.length_) {
-  __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
+  __builtin_memcpy(bytes_, other.bytes_, length_);
 }
 
 String::String(String&& other) noexcept { takeOver(other); }
@@ -66,7 +67,7 @@ String& String::operator=(const String& other) {
   if (this != &other) {
     release();
     claim(other.length_);
-    __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
+    __builtin_memcpy(bytes_, other.bytes_, length_);
   }
   return *this;
 }
@@ -85,19 +86,17 @@ String String::OfLength(uint16_t length) {
   return String(Claimed(), length);
 }
 
-const uint8_t* String::bytes() const { return spaceBytes + offset_; }
-uint8_t* String::writableBytes() { return spaceBytes + offset_; }
 
 void String::claim(uint16_t length) {
   next_ = nullptr;
-  offset_ = 0;
+  bytes_ = const_cast<uint8_t*>(NoBytes);
   length_ = 0;
   if (length == 0 || length > MaximumLength) return;
   if (space.top + length > StringSpaceSize) StringSpaceAccess::compact();
   // A string that does not fit even after compaction stays empty; nothing is
   // written outside the space.
   if (space.top + length > StringSpaceSize) return;
-  offset_ = static_cast<uint16_t>(space.top);
+  bytes_ = spaceBytes + space.top;
   length_ = length;
   space.top += length;
   if (space.last != nullptr) space.last->next_ = this; else space.first = this;
@@ -111,15 +110,16 @@ void String::release() {
   if (next_ == nullptr) {
     space.last = before;
     // The last string's bytes can be handed out again at once.
-    space.top = before != nullptr ? before->offset_ + before->length_ : 0;
+    space.top = before != nullptr ? static_cast<uint32_t>(before->bytes_ - spaceBytes) + before->length_ : 0;
   }
   next_ = nullptr;
-  offset_ = length_ = 0;
+  bytes_ = const_cast<uint8_t*>(NoBytes);
+  length_ = 0;
 }
 
 // Takes over the bytes of `other`, which becomes empty; this string must be empty.
 void String::takeOver(String& other) {
-  offset_ = other.offset_;
+  bytes_ = other.bytes_;
   length_ = other.length_;
   next_ = other.next_;
   if (length_ != 0) {
@@ -128,7 +128,8 @@ void String::takeOver(String& other) {
     if (next_ == nullptr) space.last = this;
   }
   other.next_ = nullptr;
-  other.offset_ = other.length_ = 0;
+  other.bytes_ = const_cast<uint8_t*>(NoBytes);
+  other.length_ = 0;
 }
 
 uint16_t StringSpaceFree() { return StringSpaceAccess::unused(); }

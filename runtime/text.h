@@ -12,7 +12,7 @@ class String {
  public:
   static constexpr uint16_t MaximumLength = 32766;
 
-  constexpr String() : next_(nullptr), offset_(0), length_(0) {}
+  constexpr String() : next_(nullptr), bytes_(const_cast<uint8_t*>(NoBytes)), length_(0) {}
   template <size_t N>
   String(const char (&literal)[N]) : String(reinterpret_cast<const uint8_t*>(literal), N - 1) {}
   String(const uint8_t* bytes, uint16_t length);
@@ -28,8 +28,8 @@ class String {
 
   uint16_t length() const { return length_; }
   // Valid until the next String is made.
-  const uint8_t* bytes() const;
-  uint8_t* writableBytes();
+  const uint8_t* bytes() const { return bytes_; }
+  uint8_t* writableBytes() { return bytes_; }
   uint8_t operator[](uint16_t index) const { return bytes()[index]; }
 
  private:
@@ -42,8 +42,13 @@ class String {
   void release();
   void takeOver(String& other);
 
+  // Where an empty string points: no byte of it is ever read or written.
+  static constexpr uint8_t NoBytes[1] = {};
+
   String* next_;
-  uint16_t offset_;
+  // In the string space, or NoBytes when empty. A pointer rather than an
+  // offset, so that reaching the bytes is a single load.
+  uint8_t* bytes_;
   uint16_t length_;
 };
 
