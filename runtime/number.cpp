@@ -178,7 +178,7 @@ void RoundToDouble() {
   kept[Pieces - 1] = static_cast<uint16_t>(kept[Pieces - 1] + ((biased - 1) << 4));
 }
 
-bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') <= 9; }
+__attribute__((noinline)) bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') <= 9; }
 bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
 bool IsSign(uint8_t c) { return c == '+' || c == '-'; }
