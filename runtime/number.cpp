@@ -28,39 +28,27 @@ constexpr uint16_t DigitsTaken = 18;
 constexpr int16_t ExponentReadLimit = 3276;
 constexpr int16_t LargestDecimalExponent = 308;
 
-// The doubles nearest to 10^(2^k) and to 10^-(2^k), for k = 0 to 8, as pieces.
-constexpr uint16_t PowersOfTen[9][Pieces] = {
-    {0x0000, 0x0000, 0x0000, 0x4024},  // 1e1
-    {0x0000, 0x0000, 0x0000, 0x4059},  // 1e2
-    {0x0000, 0x0000, 0x8800, 0x40C3},  // 1e4
-    {0x0000, 0x0000, 0xD784, 0x4197},  // 1e8
-    {0x8000, 0x37E0, 0xC379, 0x4341},  // 1e16
-    {0x6E17, 0xB505, 0xB8B5, 0x4693},  // 1e32
-    {0xF9F5, 0xE93F, 0x4F03, 0x4D38},  // 1e64
-    {0x1D32, 0xF930, 0x7748, 0x5A82},  // 1e128
-    {0xBF3C, 0x7F73, 0x4FDD, 0x7515},  // 1e256
-};
-constexpr uint16_t ReciprocalPowersOfTen[9][Pieces] = {
-    {0x999A, 0x9999, 0x9999, 0x3FB9},  // 1e-1
-    {0x147B, 0x47AE, 0x7AE1, 0x3F84},  // 1e-2
-    {0x432D, 0xEB1C, 0x36E2, 0x3F1A},  // 1e-4
-    {0x8C3A, 0xE230, 0x798E, 0x3E45},  // 1e-8
-    {0x89BC, 0x97D8, 0xD2B2, 0x3C9C},  // 1e-16
-    {0xA733, 0xD5A8, 0xF623, 0x3949},  // 1e-32
-    {0xA73D, 0x44F4, 0x0FFD, 0x32A5},  // 1e-64
-    {0x979D, 0xCF8C, 0xBA08, 0x255B},  // 1e-128
-    {0x6F43, 0x64AC, 0x0628, 0x0AC8},  // 1e-256
-};
-
 // A positive value significand × 2^exponent in the manner of the x87 extended
 // format: the significand has its top bit set. Its exponent range is far wider
 // than any product of the parse can need, so it never overflows or underflows.
+struct Extended {
+  uint16_t significand[Pieces];
+  int16_t exponent;
+};
+
+// 10 and 1/10 with 64-bit significands. Squared again and again in that
+// precision, the k-th square rounded to 53 bits is the double nearest to
+// 10^(2^k) or 10^-(2^k) for every k from 0 to 8: the factors need no table.
+constexpr Extended Ten = {{0x0000, 0x0000, 0x0000, 0xA000}, -60};
+constexpr Extended OneTenth = {{0xCCCD, 0xCCCC, 0xCCCC, 0xCCCC}, -67};
+constexpr int16_t Factors = 9;
+
 // The working values of one parse or rounding are program-wide: no routine
 // here is re-entered, and each value is written before it is read.
 struct Working {
-  uint16_t significand[Pieces];
-  int16_t exponent;
-  uint16_t constant[Pieces];  // a factor of the product, normalised
+  Extended x;                // the value being scaled
+  Extended square;           // the latest square of Ten or OneTenth
+  Extended factors[Factors]; // the doubles nearest 10^(±2^k), normalised
   uint16_t product[2 * Pieces];
 };
 Working work PROGRAM_SCRATCH;
@@ -75,7 +63,7 @@ void ShiftLeft(uint16_t* pieces, uint16_t count) {
   }
 }
 
-// Adds one to the significand's pieces; true when it carries out of the top piece.
+// Adds one to the pieces of a significand; true when it carries out of the top piece.
 bool Increment(uint16_t* pieces) {
   for (uint16_t i = 0; i < Pieces; ++i) {
     if (++pieces[i] != 0) return false;
@@ -91,47 +79,39 @@ bool RoundKept(uint16_t* kept, bool half, bool sticky) {
   return false;
 }
 
-// Shifts the significand right by `shift` bits, rounding to nearest with ties to even.
-void ShiftRightRounded(int16_t shift) {
+// Shifts a significand right by `shift` bits, rounding to nearest with ties to even.
+void ShiftRightRounded(uint16_t* pieces, int16_t shift) {
   bool half = false;
   bool sticky = false;
   for (; shift > 0; --shift) {
     sticky |= half;
     uint16_t carry = 0;
     for (uint16_t i = Pieces; i-- > 0;) {
-      uint16_t out = work.significand[i] & 1;
-      work.significand[i] = static_cast<uint16_t>(work.significand[i] >> 1 | carry << 15);
+      uint16_t out = pieces[i] & 1;
+      pieces[i] = static_cast<uint16_t>(pieces[i] >> 1 | carry << 15);
       carry = out;
     }
     half = carry != 0;
   }
-  RoundKept(work.significand, half, sticky);
+  RoundKept(pieces, half, sticky);
 }
 
-// Shifts `pieces` left until their top bit is set; returns how many bits.
-int16_t Normalise(uint16_t* pieces) {
-  int16_t shifts = 0;
-  while ((pieces[Pieces - 1] & SignBit) == 0) {
-    ShiftLeft(pieces, Pieces);
-    ++shifts;
+// Shifts the significand left until its top bit is set.
+void Normalise(Extended& x) {
+  while ((x.significand[Pieces - 1] & SignBit) == 0) {
+    ShiftLeft(x.significand, Pieces);
+    --x.exponent;
   }
-  return shifts;
 }
 
-// The significand × the double `constant` (a positive normal number), rounded
-// to a 64-bit significand, to nearest with ties to even.
-void MultiplyRounded(const uint16_t* constant) {
-  __builtin_memcpy(work.constant, constant, sizeof work.constant);
-  work.constant[Pieces - 1] = (constant[Pieces - 1] & FractionOfTop) | HiddenBitOfTop;
-  work.exponent = static_cast<int16_t>(work.exponent + (constant[Pieces - 1] >> 4) - ExponentBias - 52 + 64 -
-                                       Normalise(work.constant));
-
+// x × c, rounded to a 64-bit significand, to nearest with ties to even.
+void MultiplyRounded(Extended& x, const Extended& c) {
   __builtin_memset(work.product, 0, sizeof work.product);
   for (uint16_t j = 0; j < Pieces; ++j) {
     // Each step is below 2^32: a 16 × 16-bit product plus two 16-bit terms.
     uint32_t carry = 0;
     for (uint16_t i = 0; i < Pieces; ++i) {
-      carry += static_cast<uint32_t>(work.significand[i]) * work.constant[j] + work.product[i + j];
+      carry += static_cast<uint32_t>(x.significand[i]) * c.significand[j] + work.product[i + j];
       work.product[i + j] = static_cast<uint16_t>(carry);
       carry >>= 16;
     }
@@ -140,9 +120,10 @@ void MultiplyRounded(const uint16_t* constant) {
 
   // Both factors lie in [2^63, 2^64), so the product has its top bit at 126
   // or 127; bring it to 127. The top four pieces are then the significand.
+  x.exponent = static_cast<int16_t>(x.exponent + c.exponent + 64);
   if ((work.product[2 * Pieces - 1] & SignBit) == 0) {
     ShiftLeft(work.product, 2 * Pieces);
-    --work.exponent;
+    --x.exponent;
   }
   uint16_t* high = work.product + Pieces;
   const bool half = (work.product[Pieces - 1] & SignBit) != 0;
@@ -150,17 +131,31 @@ void MultiplyRounded(const uint16_t* constant) {
                        work.product[0]) != 0;
   if (RoundKept(high, half, sticky)) {  // carried out of the top bit
     high[Pieces - 1] = SignBit;
-    ++work.exponent;
+    ++x.exponent;
   }
-  __builtin_memcpy(work.significand, high, sizeof work.significand);
+  __builtin_memcpy(x.significand, high, sizeof x.significand);
 }
 
-// The significand and exponent rounded to double with gradual underflow, as
-// the pieces of its bit pattern without sign, left in the significand.
-void RoundToDouble() {
+// The factors for a scaling up, or down when `reciprocal`: each square of the
+// start value rounded to 53 bits as a double is, normalised again.
+void PrepareFactors(bool reciprocal) {
+  work.square = reciprocal ? OneTenth : Ten;
+  for (int16_t k = 0; k < Factors; ++k) {
+    Extended& factor = work.factors[k];
+    factor = work.square;
+    ShiftRightRounded(factor.significand, 11);
+    factor.exponent = static_cast<int16_t>(factor.exponent + 11);
+    Normalise(factor);
+    MultiplyRounded(work.square, work.square);
+  }
+}
+
+// x rounded to double with gradual underflow, as the pieces of its bit
+// pattern without sign, left in its significand.
+void RoundToDouble(Extended& x) {
   // The value is significand/2^63 × 2^(exponent + 63).
-  int16_t biased = static_cast<int16_t>(work.exponent + 63 + ExponentBias);
-  uint16_t* kept = work.significand;
+  int16_t biased = static_cast<int16_t>(x.exponent + 63 + ExponentBias);
+  uint16_t* kept = x.significand;
   if (biased >= MaximumBiasedExponent) {
     kept[0] = kept[1] = kept[2] = 0;
     kept[3] = ExponentField;
@@ -171,7 +166,7 @@ void RoundToDouble() {
     shift = static_cast<int16_t>(12 - biased);
     biased = 1;
   }
-  ShiftRightRounded(shift);
+  ShiftRightRounded(kept, shift);
   // The kept bits hold the hidden bit of a normal number, which adds one to
   // the exponent field; a rounding up to the next power of two carries into
   // it, and a subnormal that rounded up to 2^52 becomes the smallest normal.
@@ -183,23 +178,25 @@ bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
 bool IsSign(uint8_t c) { return c == '+' || c == '-'; }
 
-// The digit value in the significand × 10^decimalExponent, as the pieces of
-// a double's bit pattern, left in the significand.
+// The digit value in x × 10^decimalExponent, as the pieces of a double's bit
+// pattern, left in x's significand.
 void ScaledMagnitude(int16_t decimalExponent) {
-  if ((work.significand[0] | work.significand[1] | work.significand[2] | work.significand[3]) == 0) return;
-  work.exponent = static_cast<int16_t>(-Normalise(work.significand));
+  Extended& x = work.x;
+  if ((x.significand[0] | x.significand[1] | x.significand[2] | x.significand[3]) == 0) return;
+  x.exponent = 0;
+  Normalise(x);
   const bool reciprocal = decimalExponent < 0;
   const int16_t remaining = reciprocal ? static_cast<int16_t>(-decimalExponent) : decimalExponent;
-  const uint16_t(*constants)[Pieces] = reciprocal ? ReciprocalPowersOfTen : PowersOfTen;
-  for (int16_t k = 8; k >= 0; --k) {
-    if ((remaining >> k) & 1) MultiplyRounded(constants[k]);
+  if (remaining != 0) PrepareFactors(reciprocal);
+  for (int16_t k = Factors - 1; k >= 0; --k) {
+    if ((remaining >> k) & 1) MultiplyRounded(x, work.factors[k]);
   }
-  RoundToDouble();
+  RoundToDouble(x);
 }
 
 Real RealOfSignificand() {
   Real x;
-  __builtin_memcpy(&x.bits, work.significand, sizeof x.bits);
+  __builtin_memcpy(&x.bits, work.x.significand, sizeof x.bits);
   return x;
 }
 
@@ -217,7 +214,7 @@ Real ParseNumber(const String& s) {
     ++i;
   }
 
-  __builtin_memset(work.significand, 0, sizeof work.significand);
+  __builtin_memset(work.x.significand, 0, sizeof work.x.significand);
   uint16_t digitsTaken = 0;
   // Digits after the point lower it at most 18 times, digits beyond the 18th
   // before it raise it by one each: it stays far inside 16 bits.
@@ -230,8 +227,8 @@ Real ParseNumber(const String& s) {
         // pieces × 10 + digit; the value stays below 10^18, so nothing overflows.
         uint32_t carry = static_cast<uint8_t>(c - '0');
         for (uint16_t p = 0; p < Pieces; ++p) {
-          carry += static_cast<uint32_t>(work.significand[p]) * 10;
-          work.significand[p] = static_cast<uint16_t>(carry);
+          carry += static_cast<uint32_t>(work.x.significand[p]) * 10;
+          work.x.significand[p] = static_cast<uint16_t>(carry);
           carry >>= 16;
         }
         ++digitsTaken;
@@ -264,14 +261,14 @@ Real ParseNumber(const String& s) {
   int32_t total = digitExponent + static_cast<int32_t>(exponentNegative ? -exponent : exponent);
   if (total < -LargestDecimalExponent || total > LargestDecimalExponent) total = 0;
   ScaledMagnitude(static_cast<int16_t>(total));
-  if (negative) work.significand[Pieces - 1] |= SignBit;
+  if (negative) work.x.significand[Pieces - 1] |= SignBit;
   return RealOfSignificand();
 }
 
 int32_t RoundToLong(Real x) {
   constexpr int32_t OutOfRange = static_cast<int32_t>(0x80000000u);
-  uint16_t* pieces = work.significand;
-  __builtin_memcpy(pieces, &x.bits, sizeof work.significand);
+  uint16_t* pieces = work.x.significand;
+  __builtin_memcpy(pieces, &x.bits, sizeof work.x.significand);
   const uint16_t top = pieces[Pieces - 1];
   const int16_t biased = static_cast<int16_t>((top & ExponentField) >> 4);
   if (biased == MaximumBiasedExponent) return OutOfRange;  // infinity or not a number
@@ -281,7 +278,7 @@ int32_t RoundToLong(Real x) {
 
   // The value is significand × 2^(exponent - 52), with a shift between 22 and 53.
   pieces[Pieces - 1] = (top & FractionOfTop) | HiddenBitOfTop;
-  ShiftRightRounded(static_cast<int16_t>(52 - exponent));
+  ShiftRightRounded(pieces, static_cast<int16_t>(52 - exponent));
   // At most 2^31 is left, in the two low pieces.
   const uint32_t whole = pieces[0] | static_cast<uint32_t>(pieces[1]) << 16;
   if ((top & SignBit) != 0) {
