@@ -1,14 +1,16 @@
 // dosrun: runs a DOS executable on the emulated CPU attached to a simulated PC.
 //
 //   dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
-//          [--input FILE] [--stdin] [--report FILE] [--budget N] [--memory-top HEX]
-//          PROGRAM [ARGUMENT...]
+//          [--input FILE] [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N]
+//          [--memory-top HEX] PROGRAM [ARGUMENT...]
 //   dosrun --help | --version
 //
 // Standard output of the program goes to this process's standard output byte
 // for byte. The command tail is --tail exactly, or else made from the
 // arguments as DOS makes it. Keys are typed on the simulated keyboard in
 // order; --input or --stdin redirect the program's standard input instead.
+// --screenshot draws the screen as the run left it, however it stopped (100
+// when the picture cannot be made).
 // Exit status: the program's exit code when it ended through function 4Ch;
 // otherwise 100 (usage), 101 (load refused), 102 (unexpected interrupt),
 // 103 (CPU fault), 104 (budget exhausted), 105 (stopped without ending).
@@ -25,6 +27,7 @@
 #include "emulator/machine_names.h"
 #include "emulator/report.h"
 #include "emulator/runner.h"
+#include "emulator/screenshot.h"
 #include "sim/dos_services.h"
 #include "sim/machine.h"
 
@@ -32,7 +35,8 @@ namespace {
 
 void writeUsage(std::ostream& out) {
   out << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
-      << "              [--stdin] [--report FILE] [--budget N] [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
+      << "              [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N] [--memory-top HEX]\n"
+      << "              PROGRAM [ARGUMENT...]\n"
       << "       dosrun --help | --version\n"
       << "machines:";
   for (const auto& m : emulator::NamedMachines()) out << " " << m.name;
@@ -85,7 +89,7 @@ struct Key {
 int main(int argc, char** argv) {
   if (auto answered = answerUnixOption(argc, argv)) return *answered;
   std::string machineName = "vga";
-  std::optional<std::string> tail, inputFile, reportFile;
+  std::optional<std::string> tail, inputFile, reportFile, screenshotFile;
   bool fromStdin = false;
   std::vector<Key> keys;
   emulator::Options options;
@@ -120,6 +124,9 @@ int main(int argc, char** argv) {
     } else if (a == "--report") {
       reportFile = value();
       if (!reportFile) return usage("--report needs a file");
+    } else if (a == "--screenshot") {
+      screenshotFile = value();
+      if (!screenshotFile) return usage("--screenshot needs a file");
     } else if (a == "--budget") {
       auto v = value();
       if (!v) return usage("--budget needs a number");
@@ -175,6 +182,11 @@ int main(int argc, char** argv) {
   if (reportFile) {
     std::ofstream report(*reportFile);
     report << emulator::ReportJson(machine, outcome, machineName);
+  }
+  std::string screenshotError;
+  if (screenshotFile && !emulator::WriteScreenshot(machine, *screenshotFile, screenshotError)) {
+    std::cerr << "dosrun: no screenshot: " << screenshotError << "\n";
+    return 100;
   }
   if (outcome.stop != emulator::Stop::Ended) {
     std::cerr << "dosrun: " << emulator::StopName(outcome.stop) << ": " << outcome.detail << "\n";

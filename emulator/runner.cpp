@@ -246,6 +246,11 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
     s.stop = Stop::StoppedWithoutEnd;
     s.detail = "the CPU stopped without INT 21h function 4Ch";
   }
+  // Unicorn 2.0.1's uc_close does not free the bitmaps it keeps of code pages
+  // the program wrote to many times (a program polling for a key does);
+  // flushing the translated code first frees them. (In 2.0.1 the macro for
+  // UC_CTL_TB_FLUSH is named uc_ctl_flush_tlb.)
+  uc_ctl_flush_tlb(s.uc);
   uc_close(s.uc);
 
   outcome.stop = *s.stop;

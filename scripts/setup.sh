@@ -6,7 +6,9 @@ packages=(
   cmake g++ make g++-multilib binutils
   googletest libgtest-dev libgmock-dev
   libunicorn-dev dosbox tmux
+  libpng-dev zlib1g-dev console-data
   groff-base man-db dpkg-dev zip
+  libncurses-dev
 )
 
 missing=()

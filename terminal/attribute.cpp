@@ -8,14 +8,4 @@ int AnsiColour(uint8_t pcColour) {
   return Ansi[pcColour & 7];
 }
 
-std::string GraphicRendition(uint8_t attribute) {
-  uint8_t foreground = attribute & 0x0F;
-  uint8_t background = (attribute >> 4) & 0x07;
-  int foregroundCode = (foreground & 0x08 ? 90 : 30) + AnsiColour(foreground);
-  std::string sequence = "\x1b[0;" + std::to_string(foregroundCode) + ";" +
-                         std::to_string(40 + AnsiColour(background));
-  if (attribute & 0x80) sequence += ";5";
-  return sequence + "m";
-}
-
 }  // namespace terminal

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,14 +24,21 @@ int ControllingTerminal::Open() {
   return fd;
 }
 
+ControllingTerminal::ControllingTerminal(int fd) : fd_(fd), controls_(LoadTerminfo(nullptr, fd)) {}
+
 ControllingTerminal::~ControllingTerminal() {
   if (fd_ >= 0) close(fd_);
 }
 
 bool ControllingTerminal::isSameTerminal(int otherFd) const {
-  struct stat ours, theirs;
-  if (!isatty(otherFd) || fstat(fd_, &ours) != 0 || fstat(otherFd, &theirs) != 0) return false;
-  return ours.st_rdev == theirs.st_rdev;
+  // The descriptor opened on /dev/tty has the device number of /dev/tty, not
+  // of the terminal it stands for, so devices cannot be compared. A terminal
+  // is the controlling terminal of one session at most, and a session has one
+  // at most: two descriptors that name the same session's controlling
+  // terminal name the same terminal.
+  if (!isatty(otherFd)) return false;
+  pid_t ours = tcgetsid(fd_);
+  return ours != -1 && tcgetsid(otherFd) == ours;
 }
 
 void ControllingTerminal::send(std::string_view bytes) {
@@ -51,6 +58,6 @@ TerminalSize ControllingTerminal::size() {
   return TerminalSize{window.ws_row, window.ws_col};
 }
 
-void ControllingTerminal::claim() { SetScreenTerminal(fd_); }
+void ControllingTerminal::claim() { SetScreenTerminal(fd_, controls_.reset()); }
 
 }  // namespace terminal

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "terminal/screen_mirror.h"
+#include "terminal/terminal_controls.h"
 
 namespace terminal {
 
@@ -13,17 +14,20 @@ class Display {
   // Escape sequences, text and bells, in order.
   virtual void send(std::string_view bytes) = 0;
   virtual TerminalSize size() = 0;
+  // What to send it for the screen and the bell.
+  virtual const TerminalControls& controls() const = 0;
   // The screen starts drawing on the terminal and owns its picture from now on.
   virtual void claim() {}
 };
 
-// The controlling terminal of the process, opened on its own descriptor.
+// The controlling terminal of the process, opened on its own descriptor, and
+// described by the terminfo entry of $TERM.
 class ControllingTerminal : public Display {
  public:
   // The controlling terminal, or -1 when the process has none.
   static int Open();
 
-  explicit ControllingTerminal(int fd) : fd_(fd) {}
+  explicit ControllingTerminal(int fd);
   ~ControllingTerminal() override;
   ControllingTerminal(const ControllingTerminal&) = delete;
   ControllingTerminal& operator=(const ControllingTerminal&) = delete;
@@ -34,10 +38,12 @@ class ControllingTerminal : public Display {
 
   void send(std::string_view bytes) override;
   TerminalSize size() override;
+  const TerminalControls& controls() const override { return controls_; }
   void claim() override;
 
  private:
   int fd_;
+  TerminalControls controls_;
 };
 
 }  // namespace terminal

@@ -1,22 +1,17 @@
 #include "terminal/front_end.h"
 
+#include <cstring>
+
 #include "platform/pc.h"
 #include "terminal/terminal_modes.h"
 
 namespace terminal {
 
-namespace {
-
-constexpr char Bell[] = "\a";
-constexpr char NormalColours[] = "\x1b[0m";
-constexpr uint16_t BlankCell = ' ' | ScreenMirror::BlankAttribute << 8;
-
-}  // namespace
-
 FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, TimeSource& time,
                    OutputSink output)
-    : machine_(machine), screen_(screen), outputIsScreen_(outputIsScreen && screen), clock_(time),
-      output_(std::move(output)) {
+    : machine_(machine), screen_(screen), drawsScreen_(screen && screen->controls().drawsScreen()),
+      outputIsScreen_(outputIsScreen && drawsScreen_), clock_(time), output_(std::move(output)) {
+  if (drawsScreen_) mirror_.emplace(screen_->controls());
   machine_.useSimulatedTime(false);
   machine_.setTicks(TicksAfterMidnight(time.microsecondsAfterMidnight()));
   // The simulated console draws nothing until the screen is taken over:
@@ -31,12 +26,11 @@ FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, 
 FrontEnd::~FrontEnd() { machine_.setObserver(nullptr); }
 
 bool FrontEnd::pageIsBlank() const {
-  uint32_t start = machine_.pageAddress(0);
-  uint32_t cells = static_cast<uint32_t>(machine_.rows()) * machine_.columns();
-  for (uint32_t cell = 0; cell < cells; ++cell) {
-    if (machine_.peekWord(start + 2 * cell) != BlankCell) return false;
-  }
-  return true;
+  const uint8_t* cells = machine_.memory() + machine_.pageAddress(0);
+  size_t bytes = 2 * static_cast<size_t>(machine_.rows()) * machine_.columns();
+  // Every cell is the first one when the page, moved by a cell, matches itself.
+  return cells[0] == ' ' && cells[1] == ScreenMirror::BlankAttribute &&
+         std::memcmp(cells, cells + 2, bytes - 2) == 0;
 }
 
 bool FrontEnd::screenUntouched() const {
@@ -50,17 +44,17 @@ void FrontEnd::takeOverScreen() {
 }
 
 void FrontEnd::show() {
-  if (!screen_) return;
+  if (!drawsScreen_) return;
   if (!ownsScreen_) {
     if (screenUntouched()) return;
     takeOverScreen();
   }
-  if (TakeRedrawRequest()) mirror_.forget();
+  if (TakeRedrawRequest()) mirror_->forget();
   uint8_t rows = machine_.rows();
   uint8_t columns = machine_.columns();
   TextPage page{machine_.memory() + machine_.pageAddress(0), rows, columns, machine_.cursorRow(0),
                 machine_.cursorColumn(0)};
-  std::string changes = mirror_.update(page, screen_->size());
+  std::string changes = mirror_->update(page, screen_->size());
   if (!changes.empty()) screen_->send(changes);
 }
 
@@ -71,7 +65,7 @@ void FrontEnd::trimRecord() {
 void FrontEnd::beforeBell(sim::Machine&) {
   show();
   trimRecord();
-  if (screen_) screen_->send(Bell);
+  if (screen_) screen_->send(screen_->controls().bell());
 }
 
 void FrontEnd::beforeTickRead(sim::Machine&) {
@@ -90,16 +84,16 @@ void FrontEnd::beforeKeyPoll(sim::Machine&) {
 }
 
 void FrontEnd::afterScreenCleared(sim::Machine&) {
-  if (!screen_) return;
+  if (!drawsScreen_) return;
   if (!ownsScreen_) takeOverScreen();
   // A screen blanked whole is a cleared terminal, not 2,000 blanks drawn.
-  if (pageIsBlank()) mirror_.forget();
+  if (pageIsBlank()) mirror_->forget();
   show();
 }
 
 void FrontEnd::atEnd(sim::Machine&) {
   show();
-  if (screen_ && ownsScreen_) screen_->send(NormalColours);
+  if (ownsScreen_) screen_->send(screen_->controls().normal());
 }
 
 }  // namespace terminal

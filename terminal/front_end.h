@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include "sim/machine.h"
 #include "terminal/display.h"
@@ -28,7 +29,9 @@ class FrontEnd : public sim::Observer {
   static constexpr size_t RecordLimit = 4096;
 
   // `screen` may be null (no terminal: the screen is not shown, the bell is
-  // silent). `outputIsScreen`: standard output is that same terminal.
+  // silent). On a terminal that cannot draw the screen (no cursor
+  // addressing) only the bell is sent. `outputIsScreen`: standard output is
+  // that same terminal.
   // `output` takes the bytes that go to standard output itself.
   FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, TimeSource& time, OutputSink output);
   ~FrontEnd() override;
@@ -52,10 +55,11 @@ class FrontEnd : public sim::Observer {
 
   sim::Machine& machine_;
   Display* screen_;
+  bool drawsScreen_;
   bool outputIsScreen_;
   TickClock clock_;
   OutputSink output_;
-  ScreenMirror mirror_;
+  std::optional<ScreenMirror> mirror_;  // while the screen is drawn
   bool ownsScreen_ = false;
 };
 

@@ -1,11 +1,14 @@
 #include "terminal/keyboard.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
+
+#include "terminal/cp437.h"
 
 namespace terminal {
 
@@ -40,6 +43,13 @@ uint8_t ScanCodeOfSequence(const char* sequence) {
   return 0;
 }
 
+uint8_t Cp437CodeOfCharacter(std::string_view utf8) {
+  for (int code = 0x80; code <= 0xFF; ++code) {
+    if (Cp437ToUtf8(static_cast<uint8_t>(code)) == utf8) return static_cast<uint8_t>(code);
+  }
+  return 0;
+}
+
 int Keyboard::next() {
   if (!pending_.empty()) {
     uint8_t byte = pending_.front();
@@ -47,9 +57,19 @@ int Keyboard::next() {
     return byte;
   }
   int byte = readByte();
-  if (byte != Escape || !fromTerminal_) return byte;
-  translateEscape();
-  return next();
+  if (byte < 0 || !fromTerminal_) return byte;
+  if (byte == interruptKey_ || byte == quitKey_) {
+    // Ended here, unless the signal is ignored: then the key is gone, as a
+    // terminal that raises the signal itself takes the key away.
+    raise(byte == interruptKey_ ? SIGINT : SIGQUIT);
+    return sim::StandardInput::NothingWaiting;
+  }
+  if (byte == Escape) {
+    translateEscape();
+    return next();
+  }
+  if (byte >= 0x80) return translateCharacter(static_cast<uint8_t>(byte));
+  return byte;
 }
 
 // Reads what follows an ESC: "[" with parameters and a final byte, or "O" and
@@ -70,7 +90,7 @@ void Keyboard::translateEscape() {
   } else if (introducer >= 0) {
     // ESC and then another key: both are keys of their own.
     pending_.push_back(Escape);
-    pending_.push_back(static_cast<uint8_t>(introducer));
+    unread_.push_front(static_cast<uint8_t>(introducer));
     return;
   }
   uint8_t scanCode = ScanCodeOfSequence(sequence.c_str());
@@ -82,7 +102,34 @@ void Keyboard::translateEscape() {
   }
 }
 
+// Takes the continuation bytes that the UTF-8 lead byte `lead` announces.
+// A broken sequence (a stray continuation byte, a lead byte cut short) is
+// one unknown character; the byte that cut it short is a key of its own.
+uint8_t Keyboard::translateCharacter(uint8_t lead) {
+  int continuations = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                      : lead >= 0xF0 && lead <= 0xF4                                   ? 3
+                                                                                       : 0;
+  if (continuations == 0) return UnknownCharacter;
+  std::string character(1, static_cast<char>(lead));
+  for (int i = 0; i < continuations; ++i) {
+    int byte = readSequenceByte();
+    if (byte < 0) return UnknownCharacter;
+    if ((byte & 0xC0) != 0x80) {
+      unread_.push_front(static_cast<uint8_t>(byte));
+      return UnknownCharacter;
+    }
+    character.push_back(static_cast<char>(byte));
+  }
+  uint8_t code = Cp437CodeOfCharacter(character);
+  return code != 0 ? code : UnknownCharacter;
+}
+
 int Keyboard::readSequenceByte() {
+  if (!unread_.empty()) {
+    uint8_t byte = unread_.front();
+    unread_.pop_front();
+    return byte;
+  }
   pollfd wanted{fd_, POLLIN, 0};
   if (poll(&wanted, 1, SequenceWaitMilliseconds) <= 0 || !(wanted.revents & POLLIN)) return -1;
   unsigned char byte;
@@ -90,6 +137,11 @@ int Keyboard::readSequenceByte() {
 }
 
 int Keyboard::readByte() {
+  if (!unread_.empty()) {
+    uint8_t byte = unread_.front();
+    unread_.pop_front();
+    return byte;
+  }
   if (ended_) return sim::StandardInput::EndOfInput;
   pollfd wanted{fd_, POLLIN, 0};
   int timeout = emptyPolls_ >= FreeEmptyPolls ? IdleWaitMilliseconds : 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,10 +37,20 @@ void writeStandardOutput(const char* data, size_t length) {
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
-// Raw keys only for a terminal this process has in the foreground: a
-// background job would be stopped for touching its modes.
-bool takeKeysRaw() {
-  return isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp() && EnterRawKeys(STDIN_FILENO);
+// Raw keys whenever standard input is a terminal, but for a controlling
+// terminal that this process does not have in the foreground: a background
+// job would be stopped for touching its modes. Another session's terminal
+// (under `setsid`, say) raises no signal here: its Ctrl-C is read as a key
+// and ends the command all the same, so `byHand` receives the keys whose
+// signals the command raises itself.
+bool takeKeysRaw(SignalKeys& byHand) {
+  if (!isatty(STDIN_FILENO)) return false;
+  bool controlling = tcgetsid(STDIN_FILENO) == getsid(0);
+  if (controlling && tcgetpgrp(STDIN_FILENO) != getpgrp()) return false;
+  SignalKeys keys = KeysThatSignal(STDIN_FILENO);
+  if (!EnterRawKeys(STDIN_FILENO, controlling)) return false;
+  if (!controlling) byHand = keys;
+  return true;
 }
 
 }  // namespace
@@ -58,8 +69,10 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   bool outputIsTerminal = terminal && terminal->isSameTerminal(STDOUT_FILENO);
 
   RestoreOnSignals();
-  bool keysFromTerminal = takeKeysRaw();
+  SignalKeys signalledByHand;
+  bool keysFromTerminal = takeKeysRaw(signalledByHand);
   Keyboard keyboard(STDIN_FILENO, keysFromTerminal);
+  keyboard.raiseSignalsFor(signalledByHand.interrupt, signalledByHand.quit);
   machine.standardInput().connect([&keyboard] { return keyboard.next(); });
 
   SystemTime time;

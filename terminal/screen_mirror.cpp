@@ -1,33 +1,64 @@
 #include "terminal/screen_mirror.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
-#include "terminal/attribute.h"
 #include "terminal/cp437.h"
 
 namespace terminal {
 
 namespace {
 
-constexpr char HideCursor[] = "\x1b[?25l";
-constexpr char ShowCursor[] = "\x1b[?25h";
+// The glyphs of the character set, each in a fixed place, so that a page of
+// them is copied without a call per cell. None is longer than 3 bytes.
+struct Glyph {
+  char bytes[3];
+  uint8_t length;
+};
 
-std::string moveTo(int row, int column) {
-  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+const std::array<Glyph, 256>& Glyphs() {
+  static const std::array<Glyph, 256> table = [] {
+    std::array<Glyph, 256> glyphs{};
+    for (int code = 0; code < 256; ++code) {
+      std::string_view utf8 = Cp437ToUtf8(static_cast<uint8_t>(code));
+      glyphs[code].length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 3));
+      std::memcpy(glyphs[code].bytes, utf8.data(), glyphs[code].length);
+    }
+    return glyphs;
+  }();
+  return table;
 }
 
-uint16_t cellAt(const TextPage& page, int row, int column) {
-  const uint8_t* cell = page.cells + (row * page.columns + column) * 2;
-  return static_cast<uint16_t>(cell[0] | (cell[1] << 8));
+// The two bytes of a cell as one value, in the host's order, as shown_ keeps them.
+uint16_t cellAt(const uint8_t* cells, int column) {
+  uint16_t cell;
+  std::memcpy(&cell, cells + 2 * column, 2);
+  return cell;
+}
+
+uint16_t blankCell() {
+  constexpr uint8_t bytes[2] = {' ', ScreenMirror::BlankAttribute};
+  return cellAt(bytes, 0);
 }
 
 }  // namespace
 
+void ScreenMirror::markCleared() {
+  if (controls_.clearPaintsColours()) {
+    std::fill(shown_.begin(), shown_.end(), blankCell());
+    unpainted_.assign(static_cast<size_t>(rows_), false);
+  } else {
+    unpainted_.assign(static_cast<size_t>(rows_), true);
+  }
+}
+
 std::string ScreenMirror::clear(TerminalSize size) {
-  // Erasing with the blank attribute selected paints every cell of the
-  // terminal, beyond 80 x 25 too, as blank cells of that attribute.
-  std::string out = GraphicRendition(BlankAttribute) + "\x1b[2J\x1b[H";
-  std::fill(shown_.begin(), shown_.end(), static_cast<uint16_t>(' ' | BlankAttribute << 8));
+  // Where clearing paints the colours set, it paints every cell of the
+  // terminal, beyond 80 x 25 too, as blank cells of the blank attribute.
+  std::string out = controls_.clearPaintsColours() ? controls_.rendition(BlankAttribute) : controls_.normal();
+  out += controls_.clearScreen();
+  markCleared();
   size_ = size;
   known_ = true;
   allBlank_ = true;
@@ -36,13 +67,37 @@ std::string ScreenMirror::clear(TerminalSize size) {
   return out;
 }
 
+void ScreenMirror::drawRun(const uint8_t* cells, int from, int to, std::string& out) {
+  const std::array<Glyph, 256>& glyphs = Glyphs();
+  while (from < to) {
+    uint8_t attribute = cells[2 * from + 1];
+    if (attribute != attribute_) {
+      attribute_ = attribute;
+      out += controls_.rendition(attribute);
+    }
+    int end = from;
+    while (end < to && cells[2 * end + 1] == attribute) ++end;
+    size_t start = out.size();
+    out.resize(start + 3 * static_cast<size_t>(end - from));
+    char* next = out.data() + start;
+    for (int column = from; column < end; ++column) {
+      const Glyph& glyph = glyphs[cells[2 * column]];
+      std::memcpy(next, glyph.bytes, 3);
+      next += glyph.length;
+    }
+    out.resize(static_cast<size_t>(next - out.data()));
+    from = end;
+  }
+}
+
 std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
   std::string out;
   if (page.rows != rows_ || page.columns != columns_) {
     rows_ = page.rows;
     columns_ = page.columns;
-    shown_.assign(static_cast<size_t>(rows_) * columns_, static_cast<uint16_t>(' ' | BlankAttribute << 8));
+    shown_.assign(static_cast<size_t>(rows_) * columns_, 0);
     known_ = known_ && allBlank_;
+    if (known_) markCleared();
   }
   // A resized terminal may have moved or dropped what it showed.
   if (size.rows != size_.rows || size.columns != size_.columns) known_ = false;
@@ -50,43 +105,45 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
 
   int rows = std::min(page.rows, size.rows);
   int columns = std::min(page.columns, size.columns);
-  int attribute = -1;  // what the terminal is set to, once this update has set it
+  attribute_ = -1;
   bool drew = false;
   for (int row = 0; row < rows; ++row) {
+    const uint8_t* cells = page.cells + static_cast<size_t>(row) * page.columns * 2;
+    uint16_t* shown = &shown_[static_cast<size_t>(row) * columns_];
+    bool unpainted = unpainted_[row];
+    if (!unpainted && std::memcmp(cells, shown, 2 * static_cast<size_t>(columns)) == 0) continue;
     int column = 0;
     while (column < columns) {
-      uint16_t* shown = &shown_[row * columns_ + column];
-      uint16_t cell = cellAt(page, row, column);
-      if (*shown == cell) {
+      if (!unpainted && shown[column] == cellAt(cells, column)) {
         ++column;
         continue;
       }
-      if (!drew) out += HideCursor;
-      drew = true;
-      allBlank_ = false;
       // A run of changed cells goes out after one cursor move.
-      out += moveTo(row, column);
-      while (column < columns && (cell = cellAt(page, row, column)) != *shown) {
-        if ((cell >> 8) != attribute) {
-          attribute = cell >> 8;
-          out += GraphicRendition(static_cast<uint8_t>(attribute));
-        }
-        out += Cp437ToUtf8(static_cast<uint8_t>(cell & 0xFF));
-        *shown = cell;
-        ++column;
-        ++shown;
+      int end = column + 1;
+      while (end < columns && (unpainted || shown[end] != cellAt(cells, end))) ++end;
+      if (!drew) {
+        // Room for every cell as a three-byte glyph and a move per row.
+        out.reserve(out.size() + static_cast<size_t>(rows) * (columns * 3 + 16));
+        out += controls_.hideCursor();
+        drew = true;
+        allBlank_ = false;
       }
+      out += controls_.moveTo(row, column);
+      drawRun(cells, column, end, out);
+      std::memcpy(shown + column, cells + 2 * column, 2 * static_cast<size_t>(end - column));
+      column = end;
     }
+    unpainted_[row] = false;
   }
 
   int cursorRow = std::clamp(page.cursorRow, 0, std::max(rows, 1) - 1);
   int cursorColumn = std::clamp(page.cursorColumn, 0, std::max(columns, 1) - 1);
   if (drew || cursorRow != cursorRow_ || cursorColumn != cursorColumn_) {
-    out += moveTo(cursorRow, cursorColumn);
+    out += controls_.moveTo(cursorRow, cursorColumn);
     cursorRow_ = cursorRow;
     cursorColumn_ = cursorColumn;
   }
-  if (drew) out += ShowCursor;
+  if (drew) out += controls_.showCursor();
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/terminal_controls.h"
+
 namespace terminal {
 
 struct TerminalSize {
@@ -28,7 +30,12 @@ class ScreenMirror {
   // The blank cell a cleared screen holds: a space in light grey on black.
   static constexpr uint8_t BlankAttribute = 0x07;
 
-  // Blanks the whole terminal, of `size`, in the blank attribute and homes its cursor.
+  // Draws with `controls`, which must outlive the mirror and draw the screen.
+  explicit ScreenMirror(const TerminalControls& controls) : controls_(controls) {}
+
+  // Blanks the whole terminal, of `size`, and homes its cursor: in the blank
+  // attribute where clearing paints the colours set before it; else in the
+  // terminal's own colours, and the page's blanks are drawn on it after.
   std::string clear(TerminalSize size);
   // Draws what changed on `page` since the last update, clipped to `size`,
   // and puts the terminal cursor where the page's cursor is.
@@ -38,12 +45,20 @@ class ScreenMirror {
   void forget() { known_ = false; }
 
  private:
-  std::vector<uint16_t> shown_;  // character | attribute << 8, per cell
+  void markCleared();
+  // Draws cells `from` to `to` of a row of the page, changing the terminal's
+  // attribute where needed.
+  void drawRun(const uint8_t* cells, int from, int to, std::string& out);
+
+  const TerminalControls& controls_;
+  std::vector<uint16_t> shown_;   // per cell of the page, its character and attribute bytes as in memory
+  std::vector<bool> unpainted_;   // per row: blanks in the terminal's own colours, which no cell matches
   int rows_ = 0;
   int columns_ = 0;
   TerminalSize size_{0, 0};
   bool known_ = false;    // shown_ holds what the terminal shows
   bool allBlank_ = false; // nothing drawn since the terminal was cleared
+  int attribute_ = -1;    // the terminal's attribute during an update, -1 before any is set
   int cursorRow_ = -1;
   int cursorColumn_ = -1;
 };

@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <initializer_list>
 
@@ -17,18 +18,19 @@ struct SavedState {
   bool inputSaved = false;
   termios original{};
   termios raw{};
+  bool inputControls = false;  // the input terminal is the controlling terminal
   int screenFd = -1;
+  char reset[128] = {};
+  size_t resetLength = 0;
 };
 SavedState saved;
 volatile sig_atomic_t redrawRequested = 0;
-
-constexpr char ScreenReset[] = "\x1b[0m\x1b[?25h";
 
 // Only async-signal-safe calls from here on.
 void restoreModes() {
   if (saved.inputSaved) tcsetattr(saved.inputFd, TCSANOW, &saved.original);
   if (saved.screenFd >= 0) {
-    ssize_t ignored = write(saved.screenFd, ScreenReset, sizeof ScreenReset - 1);
+    ssize_t ignored = write(saved.screenFd, saved.reset, saved.resetLength);
     (void)ignored;
   }
 }
@@ -62,15 +64,27 @@ void onStop(int) {
   int savedErrno = errno;
   restoreModes();
   actAsDefault(SIGTSTP);
-  // Continued: the keys go raw again, and the screen is drawn afresh, since
-  // whatever ran meanwhile drew over it.
+  // Continued (onContinue has run): stop the same way next time.
   setBlocked(SIGTSTP, true);
   struct sigaction action {};
   action.sa_handler = onStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-  if (saved.inputSaved) tcsetattr(saved.inputFd, TCSANOW, &saved.raw);
-  redrawRequested = 1;
+  errno = savedErrno;
+}
+
+bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
+
+// Continued after a stop (Ctrl-Z, or SIGSTOP that no handler sees): in the
+// foreground, the keys go raw again and the screen is drawn afresh, since
+// whatever ran meanwhile drew over it and may have set the modes back.
+// Continued in the background, the terminal is left alone.
+void onContinue(int) {
+  int savedErrno = errno;
+  if (saved.inputSaved && (!saved.inputControls || inForeground(saved.inputFd))) {
+    tcsetattr(saved.inputFd, TCSANOW, &saved.raw);
+  }
+  if (saved.screenFd >= 0 && inForeground(saved.screenFd)) redrawRequested = 1;
   errno = savedErrno;
 }
 
@@ -86,6 +100,7 @@ void install(int signal, void (*handler)(int)) {
   sigaddset(&action.sa_mask, SIGTERM);
   sigaddset(&action.sa_mask, SIGHUP);
   sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
   action.sa_flags = SA_RESTART;
   sigaction(signal, &action, nullptr);
 }
@@ -93,7 +108,7 @@ void install(int signal, void (*handler)(int)) {
 void blockEndingSignals(bool block) {
   sigset_t set;
   sigemptyset(&set);
-  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP}) sigaddset(&set, signal);
+  for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&set, signal);
   sigprocmask(block ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -111,29 +126,46 @@ void RestoreOnSignals() {
   sigaction(SIGTSTP, nullptr, &old);
   if (old.sa_handler != SIG_IGN) install(SIGTSTP, onStop);
   install(SIGWINCH, onResize);
+  install(SIGCONT, onContinue);
 }
 
-bool EnterRawKeys(int inputFd) {
+bool EnterRawKeys(int inputFd, bool controllingTerminal) {
   termios original;
   if (tcgetattr(inputFd, &original) != 0) return false;
   termios raw = original;
   raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   raw.c_lflag &= ~(ECHO | ECHONL | ICANON | IEXTEN);
+  // The terminal signals only its own session; the keys of another one are
+  // read as bytes and raise their signals here.
+  if (!controllingTerminal) raw.c_lflag &= ~ISIG;
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   blockEndingSignals(true);
   saved.inputFd = inputFd;
   saved.original = original;
   saved.raw = raw;
+  saved.inputControls = controllingTerminal;
   saved.inputSaved = true;
   tcsetattr(inputFd, TCSANOW, &raw);
   blockEndingSignals(false);
   return true;
 }
 
-void SetScreenTerminal(int terminalFd) {
+SignalKeys KeysThatSignal(int inputFd) {
+  termios modes;
+  SignalKeys keys;
+  if (tcgetattr(inputFd, &modes) != 0) return keys;
+  if (saved.inputSaved && saved.inputFd == inputFd) modes = saved.original;
+  if (modes.c_cc[VINTR] != _POSIX_VDISABLE) keys.interrupt = modes.c_cc[VINTR];
+  if (modes.c_cc[VQUIT] != _POSIX_VDISABLE) keys.quit = modes.c_cc[VQUIT];
+  return keys;
+}
+
+void SetScreenTerminal(int terminalFd, std::string_view reset) {
   blockEndingSignals(true);
   saved.screenFd = terminalFd;
+  saved.resetLength = std::min(reset.size(), sizeof saved.reset - 1);
+  std::copy_n(reset.data(), saved.resetLength, saved.reset);
   blockEndingSignals(false);
 }
 

@@ -3,16 +3,29 @@
 // the process (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP, Ctrl-Z).
 #pragma once
 
+#include <string_view>
+
 namespace terminal {
 
 // Puts the terminal on `inputFd` into raw mode for keys: bytes as typed, no
-// echo, no line editing, no wait. Ctrl-C and Ctrl-\ keep raising their signals,
-// so that they still end the command. Returns false when `inputFd` is no terminal.
-bool EnterRawKeys(int inputFd);
+// echo, no line editing, no wait. On the process's `controllingTerminal`,
+// Ctrl-C and Ctrl-\ keep raising their signals, so that they still end the
+// command; on another terminal they arrive as bytes (see KeysThatSignal).
+// Returns false when `inputFd` is no terminal.
+bool EnterRawKeys(int inputFd, bool controllingTerminal);
+
+// The keys that interrupt and quit on the terminal `inputFd`, as it was set
+// before raw mode: 03h and 1Ch unless the user chose others; -1 for none.
+struct SignalKeys {
+  int interrupt = -1;
+  int quit = -1;
+};
+SignalKeys KeysThatSignal(int inputFd);
 
 // The controlling terminal that the screen is drawn on, or -1 for none; what
-// the front end leaves behind on it (colours, a hidden cursor) is reset on the way out.
-void SetScreenTerminal(int terminalFd);
+// the front end leaves behind on it (colours, a hidden cursor) is undone on
+// the way out by sending it `reset` (up to 127 bytes).
+void SetScreenTerminal(int terminalFd, std::string_view reset);
 
 // Installs handlers that restore the terminal before the process ends or
 // stops on a signal. Set up before EnterRawKeys so no signal finds it half done.
@@ -22,7 +35,8 @@ void RestoreOnSignals();
 void RestoreTerminal();
 
 // Set by a signal when the terminal's picture may have changed behind the
-// command's back (resized, or the command was stopped and continued);
+// command's back (resized, or the command was stopped and continued in the
+// foreground);
 // returns it and clears it.
 bool TakeRedrawRequest();
 

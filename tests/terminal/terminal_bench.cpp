@@ -1,8 +1,10 @@
 // Prints what the native commands cost on a terminal: wall and processor
-// time of `tinct red` beside `clear`, and the share of a processor that
-// `tinct red 5` uses while it beeps. Each command runs with a pseudo-terminal
-// of 80 x 25 as its controlling terminal and its standard streams, drained as
-// a terminal emulator would. Only prints; the figures decide nothing.
+// time of `tinct red` beside `clear`, their ratio beside its aim, and the
+// share of a processor that `tinct red 5` uses while it beeps. Each command
+// runs with a pseudo-terminal of 80 x 25 as its controlling terminal and its
+// standard streams, drained as a terminal emulator would. The two commands
+// take turns, so that a machine busy with other work weighs on both alike.
+// Only prints; the figures decide nothing.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -70,28 +72,48 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void compare(const char* name, const std::vector<std::string>& argv, int runs) {
-  std::vector<double> wall, processor;
-  for (int i = 0; i < runs; ++i) {
-    Cost cost = runOnTerminal(argv);
-    if (!cost.ok) {
-      std::printf("%-12s could not run\n", name);
-      return;
-    }
-    wall.push_back(cost.wallMs);
-    processor.push_back(cost.processorMs);
-  }
-  std::printf("%-12s median of %d runs: wall %7.2f ms, processor %7.2f ms\n", name, runs, median(wall),
-              median(processor));
+struct Medians {
+  double wallMs = 0;
+  double processorMs = 0;
+};
+
+void print(const char* name, int runs, const Medians& medians) {
+  std::printf("%-12s median of %d runs: wall %7.3f ms, processor %7.3f ms\n", name, runs, medians.wallMs,
+              medians.processorMs);
 }
 
 }  // namespace
 
 int main() {
   setenv("TERM", getenv("TERM") && *getenv("TERM") ? getenv("TERM") : "xterm", 1);
-  constexpr int Runs = 21;
-  compare("tinct red", {TINCT_PATH, "red"}, Runs);
-  compare("clear", {"clear"}, Runs);
+  constexpr int Runs = 101;
+  constexpr double Aim = 0.9;
+  const std::vector<std::string> tinct = {TINCT_PATH, "red"};
+  const std::vector<std::string> clear = {"clear"};
+  // Once each first: the files in the page cache, the terminfo entry read.
+  runOnTerminal(tinct);
+  runOnTerminal(clear);
+  std::vector<double> tinctWall, tinctProcessor, clearWall, clearProcessor;
+  for (int i = 0; i < Runs; ++i) {
+    // Each goes first every other round.
+    for (int turn = 0; turn < 2; ++turn) {
+      bool tinctNow = (turn == 0) == (i % 2 == 0);
+      Cost cost = runOnTerminal(tinctNow ? tinct : clear);
+      if (!cost.ok) {
+        std::printf("%s could not run\n", tinctNow ? "tinct red" : "clear");
+        return 0;
+      }
+      (tinctNow ? tinctWall : clearWall).push_back(cost.wallMs);
+      (tinctNow ? tinctProcessor : clearProcessor).push_back(cost.processorMs);
+    }
+  }
+  Medians tinctCost{median(tinctWall), median(tinctProcessor)};
+  Medians clearCost{median(clearWall), median(clearProcessor)};
+  print("tinct red", Runs, tinctCost);
+  print("clear", Runs, clearCost);
+  std::printf("tinct red beside clear: %.2fx wall, %.2fx processor (aim: at most %.1fx)\n",
+              tinctCost.wallMs / clearCost.wallMs, tinctCost.processorMs / clearCost.processorMs, Aim);
+
   Cost beeping = runOnTerminal({TINCT_PATH, "red", "5"});
   if (beeping.ok) {
     std::printf("tinct red 5  wall %7.1f ms, processor %6.2f ms: %.3f %% of one processor\n", beeping.wallMs,

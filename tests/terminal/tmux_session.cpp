@@ -1,7 +1,9 @@
 #include "tests/terminal/tmux_session.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,44 @@ Finished RunProgram(const std::vector<std::string>& argv, bool newSession) {
   ssize_t got;
   while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) finished.output.append(buffer, got);
   close(pipeFds[0]);
+  waitpid(pid, &finished.status, 0);
+  return finished;
+}
+
+Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* term) {
+  int master, slave;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable; ++variable) {
+    if (std::string(*variable).rfind("TERM=", 0) != 0) variables.push_back(*variable);
+  }
+  if (term) variables.push_back(std::string("TERM=") + term);
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd = 0; fd <= 2; ++fd) dup2(slave, fd);
+    close(master);
+    if (slave > 2) close(slave);
+    execve(args[0], args.data(), environment.data());
+    _exit(127);
+  }
+  close(slave);
+  Finished finished;
+  char buffer[4096];
+  ssize_t got;
+  // Until the command has gone and its terminal has nothing more (EIO).
+  while ((got = ::read(master, buffer, sizeof buffer)) > 0) finished.output.append(buffer, got);
+  close(master);
   waitpid(pid, &finished.status, 0);
   return finished;
 }

@@ -15,6 +15,11 @@ struct Finished {
 };
 Finished RunProgram(const std::vector<std::string>& argv, bool newSession = false);
 
+// Runs `argv` in a session of its own whose controlling terminal, standard
+// input, output and error are a new pseudo-terminal of 80 x 25, with TERM set
+// to `term` (unset when null); everything it sent to the terminal.
+Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* term);
+
 // One cell of a pane as capture-pane -e shows it.
 struct Cell {
   std::string glyph;  // UTF-8

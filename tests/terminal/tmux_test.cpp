@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +59,41 @@ int childNamed(int parent, const std::string& name) {
 
 std::string sttyOf(const std::string& tty) {
   return RunProgram({"sh", "-c", "stty -a < " + tty}).output;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Waits until the pane shows exactly `expected`; false if it never does.
+bool waitForLines(TmuxSession& session, const std::vector<std::string>& expected) {
+  return waitUntil([&] { return session.lines() == expected; }, CommandLimit);
+}
+
+bool keysRaw(TmuxSession& session) {
+  std::string modes = sttyOf(session.paneTty());
+  return modes.find("-icanon") != std::string::npos && modes.find("-echo ") != std::string::npos;
+}
+
+// The top left `columns` x `rows` of what a pane showed, as a pane of that
+// size shows it; trailing blanks cut.
+std::vector<std::string> topLeft(const std::vector<std::string>& lines, size_t columns, size_t rows) {
+  std::vector<std::string> out;
+  for (size_t row = 0; row < rows; ++row) {
+    std::string line = row < lines.size() ? lines[row].substr(0, columns) : "";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out.push_back(line);
+  }
+  return out;
+}
+
+void resize(TmuxSession& session, int columns, int rows) {
+  session.tmux({"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 // --- Painting --------------------------------------------------------------
@@ -282,6 +318,146 @@ TEST(Keys, VestraHelpTakesItsKeyFromRedirectedInput) {
   EXPECT_EQ(session.read("rest"), "z");
 }
 
+using expected_texts::VestraPageOneAfterTitle;
+const std::string VestraUsage = "Usage:  VESTRA [/1][/2][/3][/4][/R1][/R2][/R3][/R4]";
+
+// A user types a character of two or three bytes in a UTF-8 terminal: it is
+// one key, and none of its bytes is left for the shell; the key after it is.
+class Utf8Key : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Utf8Key, IsOneKeyTakenWhole) {
+  TmuxSession session(80, 25, Vestra + " /?; stty -icanon -echo min 0 time 5; cat > \"$D/rest\"; stty icanon echo");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit));
+  session.tmux({"send-keys", "-t", "t", "-l", std::string(GetParam()) + "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("rest"), "x");
+  EXPECT_EQ(session.capture().find(VestraUsage), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, Utf8Key, ::testing::Values("\xc3\xa9", "\xe2\x82\xac"),
+                         [](const auto& info) { return std::string(info.index == 0 ? "EAcute" : "EuroSign"); });
+
+// `setsid -w`: standard input is the terminal, which is no longer the
+// command's controlling terminal. The keys are raw all the same.
+TEST(Keys, StandardInputATerminalOfAnotherSessionIsRawToo) {
+  TmuxSession session(80, 25, "stty -a > \"$D/before\"; setsid -w " + Vestra + " /?; echo $? > \"$D/status\"; "
+                              "stty -a > \"$D/after\"; stty -icanon -echo min 0 time 5; cat > \"$D/rest\"");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit)) << sttyOf(session.paneTty());
+  // One key, no Enter.
+  session.tmux({"send-keys", "-t", "t", "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "0\n");
+  EXPECT_EQ(session.read("after"), session.read("before"));
+  EXPECT_NE(session.read("before"), "");
+  EXPECT_EQ(session.read("rest"), "");
+  // Not echoed: the key is nowhere on the screen after page 2.
+  std::vector<std::string> lines = session.lines();
+  for (const std::string& line : lines) EXPECT_NE(line, "x");
+}
+
+// --- Redrawing -------------------------------------------------------------
+
+TEST(Redraw, VestraPageOneStaysWhenTheTerminalIsResized) {
+  TmuxSession session(80, 25, Vestra + " /?");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  std::vector<std::string> page1 = session.lines();
+  ASSERT_EQ(page1.size(), 25u);
+  EXPECT_EQ(page1.at(2), VestraPageOneAfterTitle.at(1));
+  EXPECT_EQ(page1.at(4), VestraUsage);
+
+  resize(session, 40, 10);
+  EXPECT_TRUE(waitForLines(session, topLeft(page1, 40, 10))) << session.capture();
+  resize(session, 80, 25);
+  EXPECT_TRUE(waitForLines(session, page1)) << session.capture();
+  resize(session, 100, 30);
+  std::vector<std::string> larger = page1;
+  larger.resize(30);
+  EXPECT_TRUE(waitForLines(session, larger)) << session.capture();
+  EXPECT_FALSE(session.exists("done"));
+
+  session.tmux({"send-keys", "-t", "t", "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  expectVestraPageTwo(session.lines());
+}
+
+struct StopCase {
+  const char* name;
+  bool ctrlZ;  // else SIGSTOP, which the command cannot see coming
+};
+
+
+class StoppedAndContinued : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(StoppedAndContinued, VestraPageOneComesBackWithRawKeys) {
+  // While the command is stopped the shell sets the terminal's modes back,
+  // clears the screen and writes on it.
+  TmuxSession session(80, 25,
+                      "set -m; stty -a > \"$D/before\"; " + Vestra + " /?; stty -a > \"$D/stopped\"; "
+                      "while [ ! -e \"$D/resume\" ]; do sleep 0.02; done; stty sane; clear; echo the shell was here; "
+                      "touch \"$D/cleared\"; fg > /dev/null; echo $? > \"$D/status\"");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  std::vector<std::string> page1 = session.lines();
+
+  if (GetParam().ctrlZ) {
+    session.tmux({"send-keys", "-t", "t", "C-z"});
+  } else {
+    int pid = childNamed(session.panePid(), "vestra");
+    ASSERT_NE(pid, 0);
+    kill(pid, SIGSTOP);
+  }
+  ASSERT_TRUE(session.waitForFile("stopped", CommandLimit));
+  if (GetParam().ctrlZ) {
+    std::this_thread::sleep_for(100ms);  // written whole
+    EXPECT_EQ(session.read("stopped"), session.read("before")) << "the terminal was not restored while stopped";
+  }
+  std::ofstream(session.path("resume")).close();
+  ASSERT_TRUE(session.waitForFile("cleared", CommandLimit));
+
+  EXPECT_TRUE(waitForLines(session, page1)) << session.capture();
+  EXPECT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit)) << "keys not raw again";
+  EXPECT_FALSE(session.exists("done"));
+  session.tmux({"send-keys", "-t", "t", "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "0\n");
+  expectVestraPageTwo(session.lines());
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, StoppedAndContinued,
+                         ::testing::Values(StopCase{"CtrlZThenFg", true}, StopCase{"SigstopThenFg", false}),
+                         CaseName<StopCase>);
+
+TEST(Redraw, VestraHelpOnATerminalOfTenByThreeIsClippedNotScrolled) {
+  TmuxSession session(10, 3, Vestra + " /?");
+  session.start();
+  // Rows 2 and 3 of page 1, cut at column 10.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        std::vector<std::string> lines = session.lines();
+        return lines.size() == 3 && lines[1] == VestraPageOneAfterTitle.at(0) &&
+               lines[2] == VestraPageOneAfterTitle.at(1).substr(0, 10);
+      },
+      CommandLimit))
+      << session.capture();
+  EXPECT_EQ(session.lines().at(0).size(), 10u);
+  EXPECT_EQ(session.cursorRow(), 2);
+  session.tmux({"send-keys", "-t", "t", "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  // Page 2's first rows, cut at column 10, in place of page 1's.
+  std::vector<std::string> lines = session.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2], VestraPageOneAfterTitle.at(1).substr(0, 10));
+  for (const std::string& line : lines) {
+    EXPECT_FALSE(line.empty());
+    EXPECT_LE(line.size(), 10u);
+  }
+}
+
 // --- Ways out --------------------------------------------------------------
 
 struct SignalCase {
@@ -326,11 +502,79 @@ INSTANTIATE_TEST_SUITE_P(Signals, WaysOut,
                                            SignalCase{"Sighup", SIGHUP}),
                          CaseName<SignalCase>);
 
+// Under `setsid -w` the terminal signals only the session it controls, not
+// the command's: Ctrl-C still ends the command, and leaves the terminal as it was.
+TEST(WaysOut, CtrlCEndsTheCommandOnATerminalOfAnotherSession) {
+  TmuxSession session(80, 25, "stty -a > \"$D/before\"; setsid -w " + Vestra + " /?; echo $? > \"$D/status\"; "
+                              "sleep 0.3; stty -a > \"$D/after\"");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit));
+  session.tmux({"send-keys", "-t", "t", "C-c"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_NE(session.read("status"), "0\n");
+  EXPECT_EQ(session.read("after"), session.read("before"));
+  EXPECT_NE(session.read("before"), "");
+  // Ended at page 1: page 2 never came.
+  EXPECT_NE(session.capture().find(VestraUsage), std::string::npos);
+  EXPECT_EQ(session.capture().find("Distribution"), std::string::npos);
+}
+
 TEST(WaysOut, NormalEndRestoresTheTerminal) {
   TmuxSession session(80, 25, "stty -a > \"$D/before\"; " + Tinct + " red 1; " + Vestra + " /? < /dev/null > /dev/null; stty -a > \"$D/after\"");
   session.start();
   ASSERT_TRUE(session.waitForFile("done", CommandLimit));
   EXPECT_EQ(session.read("after"), session.read("before"));
+}
+
+// --- Terminals without cursor addressing ------------------------------------
+
+// A terminal whose description has no cursor addressing and no colour
+// (TERM=dumb), or no description at all (TERM unset), gets no escape
+// sequence: the output as plain text, the bell, and the exit code.
+struct PlainTerminalCase {
+  const char* name;
+  const char* term;  // null: unset
+  std::vector<std::string> arguments;
+  const char* expectedText;  // somewhere in what the terminal got, or ""
+  int bells;
+};
+
+
+class PlainTerminal : public ::testing::TestWithParam<PlainTerminalCase> {};
+
+TEST_P(PlainTerminal, GetsNoEscapeSequence) {
+  std::vector<std::string> argv = {TINCT_PATH};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  Finished run = RunOnPseudoTerminal(argv, GetParam().term);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_EQ(run.output.find('\x1b'), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(FullBlock), std::string::npos);
+  EXPECT_NE(run.output.find(GetParam().expectedText), std::string::npos) << run.output;
+  int bells = 0;
+  for (char c : run.output) bells += c == '\a';
+  EXPECT_EQ(bells, GetParam().bells);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, PlainTerminal,
+    ::testing::Values(PlainTerminalCase{"DumbPaint", "dumb", {"red"}, "", 0},
+                      PlainTerminalCase{"DumbPaintAndBeep", "dumb", {"red", "1"}, "", 1},
+                      PlainTerminalCase{"DumbHelp", "dumb", {"/?"}, "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}", 0},
+                      PlainTerminalCase{"DumbError", "dumb", {"purple"}, "ERROR:  Type TINCT /? for help!", 0},
+                      PlainTerminalCase{"UnsetPaint", nullptr, {"red"}, "", 0},
+                      PlainTerminalCase{"UnsetHelp", nullptr, {"/?"}, "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}", 0},
+                      PlainTerminalCase{"UnknownTypePaint", "no-such-terminal", {"red"}, "", 0}),
+    CaseName<PlainTerminalCase>);
+
+// The same runner on a terminal that has both: the screen is drawn.
+TEST(PlainTerminal, ButATerminalWithColourAndCursorAddressingIsPainted) {
+  Finished run = RunOnPseudoTerminal({TINCT_PATH, "red"}, "xterm-256color");
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.output.find(FullBlock), std::string::npos);
 }
 
 // --- Without a terminal ----------------------------------------------------

@@ -1,0 +1,24 @@
+// The screen of a simulated PC as a picture: the displayed page of text
+// memory, in the machine's current mode, drawn as its adapter shows it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "emulator/text_image.h"
+#include "sim/configuration.h"
+#include "sim/machine.h"
+
+namespace emulator {
+
+// The adapter a machine's video BIOS stands for, from the display code it
+// answers with, or else from the services and ports it has.
+Adapter AdapterOf(const sim::VideoConfig& video);
+
+// The displayed page as it stands in the machine's memory.
+TextScreen ScreenOf(const sim::Machine& machine);
+
+std::optional<Image> DrawScreen(const sim::Machine& machine, std::string& error);
+bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::string& error);
+
+}  // namespace emulator

@@ -1,0 +1,50 @@
+#include "terminal/terminal_controls.h"
+
+#include <utility>
+
+#include "terminal/attribute.h"
+
+namespace terminal {
+
+namespace {
+
+constexpr char AnsiCursorAddress[] = "\x1b[%i%p1%d;%p2%dH";
+
+}  // namespace
+
+TerminalControls::TerminalControls(TerminalDescription description)
+    : description_(std::move(description)), ansiCursorAddress_(description_.cursorAddress == AnsiCursorAddress) {}
+
+bool TerminalControls::drawsScreen() const {
+  return !description_.clearScreen.empty() && !description_.cursorAddress.empty();
+}
+
+bool TerminalControls::hasColour() const {
+  return description_.colours >= 8 && !description_.foreground.empty() && !description_.background.empty();
+}
+
+std::string TerminalControls::moveTo(int row, int column) const {
+  // Nearly every description has the ANSI form, written out here rather than
+  // interpreted afresh for each of the many moves of a drawing.
+  if (ansiCursorAddress_) return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  return WithParameters(description_.cursorAddress, row, column);
+}
+
+std::string TerminalControls::rendition(uint8_t attribute) const {
+  if (!hasColour()) return "";
+  uint8_t foreground = attribute & 0x0F;
+  bool bright = foreground & 0x08;
+  int colour = AnsiColour(foreground);
+  std::string sequence = description_.normal;
+  if (bright && description_.colours >= 16) {
+    colour += 8;
+  } else if (bright) {
+    sequence += description_.bold;
+  }
+  sequence += WithParameters(description_.foreground, colour);
+  sequence += WithParameters(description_.background, AnsiColour((attribute >> 4) & 0x07));
+  if (attribute & 0x80) sequence += description_.blink;
+  return sequence;
+}
+
+}  // namespace terminal
