@@ -178,6 +178,26 @@ bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
 bool IsSign(uint8_t c) { return c == '+' || c == '-'; }
 
+// The number text being read, program-wide like the arithmetic's values.
+struct Scan {
+  const uint8_t* text;
+  uint16_t length;
+  uint16_t at;  // the next byte
+};
+Scan scan PROGRAM_SCRATCH;
+
+// The next byte of the text, or 0 past its end. No rule of the grammar takes
+// a 0, so the end stops every rule as a NUL in the text does.
+uint8_t Peek() { return scan.at < scan.length ? scan.text[scan.at] : 0; }
+
+// Takes a sign if one comes next; true for a minus.
+__attribute__((noinline)) bool TakeSign() {
+  const uint8_t c = Peek();
+  if (!IsSign(c)) return false;
+  ++scan.at;
+  return c == '-';
+}
+
 // The digit value in x × 10^decimalExponent, as the pieces of a double's bit
 // pattern, left in x's significand.
 void ScaledMagnitude(int16_t decimalExponent) {
@@ -203,16 +223,11 @@ Real RealOfSignificand() {
 }  // namespace
 
 Real ParseNumber(const String& s) {
-  const uint16_t length = s.length();
-  const uint8_t* text = s.bytes();
-  uint16_t i = 0;
-  while (i < length && IsLeadingBlank(text[i])) ++i;
-
-  bool negative = false;
-  if (i < length && IsSign(text[i])) {
-    negative = text[i] == '-';
-    ++i;
-  }
+  scan.text = s.bytes();
+  scan.length = s.length();
+  scan.at = 0;
+  while (IsLeadingBlank(Peek())) ++scan.at;
+  const bool negative = TakeSign();
 
   __builtin_memset(work.x.significand, 0, sizeof work.x.significand);
   uint16_t digitsTaken = 0;
@@ -220,8 +235,8 @@ Real ParseNumber(const String& s) {
   // before it raise it by one each: it stays far inside 16 bits.
   int16_t digitExponent = 0;
   bool afterPoint = false;
-  for (; i < length; ++i) {
-    const uint8_t c = text[i];
+  for (;; ++scan.at) {
+    const uint8_t c = Peek();
     if (IsDigit(c)) {
       if (digitsTaken < DigitsTaken) {
         // pieces × 10 + digit; the value stays below 10^18, so nothing overflows.
@@ -245,15 +260,11 @@ Real ParseNumber(const String& s) {
 
   int16_t exponent = 0;
   bool exponentNegative = false;
-  if (i < length && IsExponentLetter(text[i])) {
-    ++i;
-    if (i < length && IsSign(text[i])) {
-      exponentNegative = text[i] == '-';
-      ++i;
-    }
-    while (i < length && IsDigit(text[i]) && exponent < ExponentReadLimit) {
-      exponent = static_cast<int16_t>(exponent * 10 + (text[i] - '0'));
-      ++i;
+  if (IsExponentLetter(Peek())) {
+    ++scan.at;
+    exponentNegative = TakeSign();
+    for (uint8_t c; IsDigit(c = Peek()) && exponent < ExponentReadLimit; ++scan.at) {
+      exponent = static_cast<int16_t>(exponent * 10 + (c - '0'));
     }
   }
 
