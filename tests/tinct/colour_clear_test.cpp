@@ -474,7 +474,7 @@ TEST(TinctTail, OnlyTheFirst126BytesOfALongTailCount) {
 
 TEST(TinctTail, ALongTailOfBlanksBeforeTheWordIsSkipped) {
   Machine machine(sim::machines::VgaAnalogColour());
-  hosted::Outcome outcome = RunTinct(machine, std::string(120, ' ') + "g 1");
+  hosted::Outcome outcome = RunTinct(machine, std::string(120, ' ').append("g 1"));
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
   EXPECT_EQ(machine.peek(0xB8001), Green);

@@ -1,0 +1,1 @@
+// Holds nothing: the library exists to compile the test framework headers once.
