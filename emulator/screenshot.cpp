@@ -1,21 +1,11 @@
 #include "emulator/screenshot.h"
 
 #include "emulator/png_file.h"
+#include "platform/pc.h"
 
 namespace emulator {
 
 namespace {
-
-// Display codes of INT 10h AX=1A00h.
-constexpr uint8_t MonochromeDisplayCode = 0x01;
-constexpr uint8_t CgaDisplayCode = 0x02;
-constexpr uint8_t EgaColourDisplayCode = 0x04;
-constexpr uint8_t EgaMonochromeDisplayCode = 0x05;
-constexpr uint8_t VgaMonochromeDisplayCode = 0x07;
-constexpr uint8_t VgaColourDisplayCode = 0x08;
-constexpr uint8_t McgaDigitalColourDisplayCode = 0x0A;
-constexpr uint8_t McgaMonochromeDisplayCode = 0x0B;
-constexpr uint8_t McgaColourDisplayCode = 0x0C;
 
 constexpr uint8_t MostRows = 50;  // a VGA with its 8-line font
 
@@ -24,11 +14,11 @@ constexpr uint8_t MostRows = 50;  // a VGA with its 8-line font
 Adapter AdapterOf(const sim::VideoConfig& video) {
   if (video.hasDisplayCombination) {
     switch (video.activeDisplayCode) {
-      case MonochromeDisplayCode: return Adapter::Monochrome;
-      case CgaDisplayCode: return Adapter::Cga;
-      case EgaColourDisplayCode: case EgaMonochromeDisplayCode: return Adapter::Ega;
-      case VgaMonochromeDisplayCode: case VgaColourDisplayCode: return Adapter::Vga;
-      case McgaDigitalColourDisplayCode: case McgaMonochromeDisplayCode: case McgaColourDisplayCode:
+      case pc::MonochromeDisplay: return Adapter::Monochrome;
+      case pc::CgaDisplay: return Adapter::Cga;
+      case pc::EgaColourDisplay: case pc::EgaMonochromeDisplay: return Adapter::Ega;
+      case pc::VgaAnalogMonochromeDisplay: case pc::VgaAnalogColourDisplay: return Adapter::Vga;
+      case pc::McgaDigitalColourDisplay: case pc::McgaAnalogMonochromeDisplay: case pc::McgaAnalogColourDisplay:
         return Adapter::Mcga;
       default: break;
     }
@@ -45,8 +35,8 @@ TextScreen ScreenOf(const sim::Machine& machine) {
   screen.columns = machine.columns();
   screen.rows = machine.rows();
   screen.analogMonochromeDisplay =
-      video.hasDisplayCombination && (video.activeDisplayCode == VgaMonochromeDisplayCode ||
-                                      video.activeDisplayCode == McgaMonochromeDisplayCode);
+      video.hasDisplayCombination && (video.activeDisplayCode == pc::VgaAnalogMonochromeDisplay ||
+                                      video.activeDisplayCode == pc::McgaAnalogMonochromeDisplay);
   screen.cells = machine.memory() + machine.pageAddress(machine.displayedPage());
   return screen;
 }

@@ -98,6 +98,18 @@ constexpr uint8_t ReadDisplayCombinationCode = 0x00;  // AL with AH = 1Ah
 constexpr uint16_t ReadDisplayCombination = DisplayCombination << 8 | ReadDisplayCombinationCode;  // AX
 constexpr uint8_t DisplayCombinationPresent = 0x1A; // AL on return
 
+// Display codes of the display combination (BL active, BH alternate).
+constexpr uint8_t NoDisplay = 0x00;
+constexpr uint8_t MonochromeDisplay = 0x01;
+constexpr uint8_t CgaDisplay = 0x02;
+constexpr uint8_t EgaColourDisplay = 0x04;
+constexpr uint8_t EgaMonochromeDisplay = 0x05;
+constexpr uint8_t VgaAnalogMonochromeDisplay = 0x07;
+constexpr uint8_t VgaAnalogColourDisplay = 0x08;
+constexpr uint8_t McgaDigitalColourDisplay = 0x0A;
+constexpr uint8_t McgaAnalogMonochromeDisplay = 0x0B;
+constexpr uint8_t McgaAnalogColourDisplay = 0x0C;
+
 // INT 21h functions (AH).
 constexpr uint8_t DirectConsoleIo = 0x06;
 constexpr uint8_t DirectConsoleInput = 0xFF;        // DL with AH = 06h

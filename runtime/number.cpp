@@ -1,5 +1,7 @@
 #include "runtime/number.h"
 
+#include "platform/platform.h"
+
 // Number text is turned into a double the way an x87 coprocessor would do it:
 // the digit value is loaded exactly, multiplied by one power-of-ten constant
 // after another with every product rounded to a 64-bit significand, and only
@@ -26,30 +28,6 @@ constexpr uint16_t DigitsTaken = 18;
 constexpr int16_t ExponentReadLimit = 3276;
 constexpr int16_t LargestDecimalExponent = 308;
 
-// The doubles nearest to 10^(2^k) and to 10^-(2^k), for k = 0 to 8, as pieces.
-constexpr uint16_t PowersOfTen[9][Pieces] = {
-    {0x0000, 0x0000, 0x0000, 0x4024},  // 1e1
-    {0x0000, 0x0000, 0x0000, 0x4059},  // 1e2
-    {0x0000, 0x0000, 0x8800, 0x40C3},  // 1e4
-    {0x0000, 0x0000, 0xD784, 0x4197},  // 1e8
-    {0x8000, 0x37E0, 0xC379, 0x4341},  // 1e16
-    {0x6E17, 0xB505, 0xB8B5, 0x4693},  // 1e32
-    {0xF9F5, 0xE93F, 0x4F03, 0x4D38},  // 1e64
-    {0x1D32, 0xF930, 0x7748, 0x5A82},  // 1e128
-    {0xBF3C, 0x7F73, 0x4FDD, 0x7515},  // 1e256
-};
-constexpr uint16_t ReciprocalPowersOfTen[9][Pieces] = {
-    {0x999A, 0x9999, 0x9999, 0x3FB9},  // 1e-1
-    {0x147B, 0x47AE, 0x7AE1, 0x3F84},  // 1e-2
-    {0x432D, 0xEB1C, 0x36E2, 0x3F1A},  // 1e-4
-    {0x8C3A, 0xE230, 0x798E, 0x3E45},  // 1e-8
-    {0x89BC, 0x97D8, 0xD2B2, 0x3C9C},  // 1e-16
-    {0xA733, 0xD5A8, 0xF623, 0x3949},  // 1e-32
-    {0xA73D, 0x44F4, 0x0FFD, 0x32A5},  // 1e-64
-    {0x979D, 0xCF8C, 0xBA08, 0x255B},  // 1e-128
-    {0x6F43, 0x64AC, 0x0628, 0x0AC8},  // 1e-256
-};
-
 // A positive value significand × 2^exponent in the manner of the x87 extended
 // format: the significand has its top bit set. Its exponent range is far wider
 // than any product of the parse can need, so it never overflows or underflows.
@@ -58,31 +36,36 @@ struct Extended {
   int16_t exponent;
 };
 
-// Shifts `count` pieces left by one bit; returns the bit shifted out at the top.
-uint16_t ShiftLeft(uint16_t* pieces, uint16_t count) {
+// 10 and 1/10 with 64-bit significands. Squared again and again in that
+// precision, the k-th square rounded to 53 bits is the double nearest to
+// 10^(2^k) or 10^-(2^k) for every k from 0 to 8: the factors need no table.
+constexpr Extended Ten = {{0x0000, 0x0000, 0x0000, 0xA000}, -60};
+constexpr Extended OneTenth = {{0xCCCD, 0xCCCC, 0xCCCC, 0xCCCC}, -67};
+constexpr int16_t Factors = 9;
+
+// The working values of one parse or rounding are program-wide: no routine
+// here is re-entered, and each value is written before it is read.
+struct Working {
+  Extended x;                // the value being scaled
+  Extended square;           // the latest square of Ten or OneTenth
+  Extended factors[Factors]; // the doubles nearest 10^(±2^k), normalised
+  uint16_t product[2 * Pieces];
+};
+Working work PROGRAM_SCRATCH;
+
+// Shifts `count` pieces left by one bit.
+void ShiftLeft(uint16_t* pieces, uint16_t count) {
   uint16_t carry = 0;
   for (uint16_t i = 0; i < count; ++i) {
     uint16_t out = pieces[i] >> 15;
     pieces[i] = static_cast<uint16_t>(pieces[i] << 1 | carry);
     carry = out;
   }
-  return carry;
 }
 
-// Shifts `count` pieces right by one bit; returns the bit shifted out at the bottom.
-bool ShiftRight(uint16_t* pieces, uint16_t count) {
-  uint16_t carry = 0;
-  while (count-- > 0) {
-    uint16_t out = pieces[count] & 1;
-    pieces[count] = static_cast<uint16_t>(pieces[count] >> 1 | carry << 15);
-    carry = out;
-  }
-  return carry != 0;
-}
-
-// Adds one; true when it carries out of the top piece.
-bool Increment(uint16_t* pieces, uint16_t count) {
-  for (uint16_t i = 0; i < count; ++i) {
+// Adds one to the pieces of a significand; true when it carries out of the top piece.
+bool Increment(uint16_t* pieces) {
+  for (uint16_t i = 0; i < Pieces; ++i) {
     if (++pieces[i] != 0) return false;
   }
   return true;
@@ -91,22 +74,29 @@ bool Increment(uint16_t* pieces, uint16_t count) {
 // Rounding to nearest with ties to even of the kept pieces, given the first
 // bit dropped and whether any later dropped bit was set. True when it carries
 // out of the top piece.
-bool RoundKept(uint16_t* kept, uint16_t count, bool half, bool sticky) {
-  if (half && (sticky || (kept[0] & 1) != 0)) return Increment(kept, count);
+bool RoundKept(uint16_t* kept, bool half, bool sticky) {
+  if (half && (sticky || (kept[0] & 1) != 0)) return Increment(kept);
   return false;
 }
 
-// Shifts right by `shift` bits, rounding to nearest with ties to even.
+// Shifts a significand right by `shift` bits, rounding to nearest with ties to even.
 void ShiftRightRounded(uint16_t* pieces, int16_t shift) {
   bool half = false;
   bool sticky = false;
   for (; shift > 0; --shift) {
     sticky |= half;
-    half = ShiftRight(pieces, Pieces);
+    uint16_t carry = 0;
+    for (uint16_t i = Pieces; i-- > 0;) {
+      uint16_t out = pieces[i] & 1;
+      pieces[i] = static_cast<uint16_t>(pieces[i] >> 1 | carry << 15);
+      carry = out;
+    }
+    half = carry != 0;
   }
-  RoundKept(pieces, Pieces, half, sticky);
+  RoundKept(pieces, half, sticky);
 }
 
+// Shifts the significand left until its top bit is set.
 void Normalise(Extended& x) {
   while ((x.significand[Pieces - 1] & SignBit) == 0) {
     ShiftLeft(x.significand, Pieces);
@@ -114,46 +104,54 @@ void Normalise(Extended& x) {
   }
 }
 
-// x × the double `constant` (a positive normal number), rounded to a 64-bit
-// significand, to nearest with ties to even.
-void MultiplyRounded(Extended& x, const uint16_t* constant) {
-  Extended c;
-  __builtin_memcpy(c.significand, constant, sizeof c.significand);
-  c.significand[Pieces - 1] = (constant[Pieces - 1] & FractionOfTop) | HiddenBitOfTop;
-  c.exponent = static_cast<int16_t>((constant[Pieces - 1] >> 4) - ExponentBias - 52);
-  Normalise(c);
-
-  uint16_t product[2 * Pieces] = {};
+// x × c, rounded to a 64-bit significand, to nearest with ties to even.
+void MultiplyRounded(Extended& x, const Extended& c) {
+  __builtin_memset(work.product, 0, sizeof work.product);
   for (uint16_t j = 0; j < Pieces; ++j) {
     // Each step is below 2^32: a 16 × 16-bit product plus two 16-bit terms.
     uint32_t carry = 0;
     for (uint16_t i = 0; i < Pieces; ++i) {
-      carry += static_cast<uint32_t>(x.significand[i]) * c.significand[j] + product[i + j];
-      product[i + j] = static_cast<uint16_t>(carry);
+      carry += static_cast<uint32_t>(x.significand[i]) * c.significand[j] + work.product[i + j];
+      work.product[i + j] = static_cast<uint16_t>(carry);
       carry >>= 16;
     }
-    product[j + Pieces] = static_cast<uint16_t>(carry);
+    work.product[j + Pieces] = static_cast<uint16_t>(carry);
   }
 
   // Both factors lie in [2^63, 2^64), so the product has its top bit at 126
   // or 127; bring it to 127. The top four pieces are then the significand.
   x.exponent = static_cast<int16_t>(x.exponent + c.exponent + 64);
-  if ((product[2 * Pieces - 1] & SignBit) == 0) {
-    ShiftLeft(product, 2 * Pieces);
+  if ((work.product[2 * Pieces - 1] & SignBit) == 0) {
+    ShiftLeft(work.product, 2 * Pieces);
     --x.exponent;
   }
-  uint16_t* high = product + Pieces;
-  const bool half = (product[Pieces - 1] & SignBit) != 0;
-  const bool sticky = (static_cast<uint16_t>(product[Pieces - 1] << 1) | product[2] | product[1] | product[0]) != 0;
-  if (RoundKept(high, Pieces, half, sticky)) {  // carried out of the top bit
+  uint16_t* high = work.product + Pieces;
+  const bool half = (work.product[Pieces - 1] & SignBit) != 0;
+  const bool sticky = (static_cast<uint16_t>(work.product[Pieces - 1] << 1) | work.product[2] | work.product[1] |
+                       work.product[0]) != 0;
+  if (RoundKept(high, half, sticky)) {  // carried out of the top bit
     high[Pieces - 1] = SignBit;
     ++x.exponent;
   }
   __builtin_memcpy(x.significand, high, sizeof x.significand);
 }
 
+// The factors for a scaling up, or down when `reciprocal`: each square of the
+// start value rounded to 53 bits as a double is, normalised again.
+void PrepareFactors(bool reciprocal) {
+  work.square = reciprocal ? OneTenth : Ten;
+  for (int16_t k = 0; k < Factors; ++k) {
+    Extended& factor = work.factors[k];
+    factor = work.square;
+    ShiftRightRounded(factor.significand, 11);
+    factor.exponent = static_cast<int16_t>(factor.exponent + 11);
+    Normalise(factor);
+    MultiplyRounded(work.square, work.square);
+  }
+}
+
 // x rounded to double with gradual underflow, as the pieces of its bit
-// pattern without sign.
+// pattern without sign, left in its significand.
 void RoundToDouble(Extended& x) {
   // The value is significand/2^63 × 2^(exponent + 63).
   int16_t biased = static_cast<int16_t>(x.exponent + 63 + ExponentBias);
@@ -175,60 +173,77 @@ void RoundToDouble(Extended& x) {
   kept[Pieces - 1] = static_cast<uint16_t>(kept[Pieces - 1] + ((biased - 1) << 4));
 }
 
-bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') <= 9; }
+__attribute__((noinline)) bool IsDigit(uint8_t c) { return static_cast<uint8_t>(c - '0') <= 9; }
 bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
 bool IsSign(uint8_t c) { return c == '+' || c == '-'; }
 
-// The digit value × 10^decimalExponent, as the pieces of a double's bit pattern.
-void ScaledMagnitude(Extended& x, int16_t decimalExponent) {
+// The number text being read, program-wide like the arithmetic's values.
+struct Scan {
+  const uint8_t* text;
+  uint16_t length;
+  uint16_t at;  // the next byte
+};
+Scan scan PROGRAM_SCRATCH;
+
+// The next byte of the text, or 0 past its end. No rule of the grammar takes
+// a 0, so the end stops every rule as a NUL in the text does.
+uint8_t Peek() { return scan.at < scan.length ? scan.text[scan.at] : 0; }
+
+// Takes a sign if one comes next; true for a minus.
+__attribute__((noinline)) bool TakeSign() {
+  const uint8_t c = Peek();
+  if (!IsSign(c)) return false;
+  ++scan.at;
+  return c == '-';
+}
+
+// The digit value in x × 10^decimalExponent, as the pieces of a double's bit
+// pattern, left in x's significand.
+void ScaledMagnitude(int16_t decimalExponent) {
+  Extended& x = work.x;
   if ((x.significand[0] | x.significand[1] | x.significand[2] | x.significand[3]) == 0) return;
   x.exponent = 0;
   Normalise(x);
   const bool reciprocal = decimalExponent < 0;
   const int16_t remaining = reciprocal ? static_cast<int16_t>(-decimalExponent) : decimalExponent;
-  const uint16_t(*constants)[Pieces] = reciprocal ? ReciprocalPowersOfTen : PowersOfTen;
-  for (int16_t k = 8; k >= 0; --k) {
-    if ((remaining >> k) & 1) MultiplyRounded(x, constants[k]);
+  if (remaining != 0) PrepareFactors(reciprocal);
+  for (int16_t k = Factors - 1; k >= 0; --k) {
+    if ((remaining >> k) & 1) MultiplyRounded(x, work.factors[k]);
   }
   RoundToDouble(x);
 }
 
-Real RealOf(const uint16_t* pieces) {
+Real RealOfSignificand() {
   Real x;
-  __builtin_memcpy(&x.bits, pieces, sizeof x.bits);
+  __builtin_memcpy(&x.bits, work.x.significand, sizeof x.bits);
   return x;
 }
 
 }  // namespace
 
 Real ParseNumber(const String& s) {
-  const uint16_t length = s.length();
-  const uint8_t* text = s.bytes();
-  uint16_t i = 0;
-  while (i < length && IsLeadingBlank(text[i])) ++i;
+  scan.text = s.bytes();
+  scan.length = s.length();
+  scan.at = 0;
+  while (IsLeadingBlank(Peek())) ++scan.at;
+  const bool negative = TakeSign();
 
-  bool negative = false;
-  if (i < length && IsSign(text[i])) {
-    negative = text[i] == '-';
-    ++i;
-  }
-
-  Extended x = {};
+  __builtin_memset(work.x.significand, 0, sizeof work.x.significand);
   uint16_t digitsTaken = 0;
   // Digits after the point lower it at most 18 times, digits beyond the 18th
   // before it raise it by one each: it stays far inside 16 bits.
   int16_t digitExponent = 0;
   bool afterPoint = false;
-  for (; i < length; ++i) {
-    const uint8_t c = text[i];
+  for (;; ++scan.at) {
+    const uint8_t c = Peek();
     if (IsDigit(c)) {
       if (digitsTaken < DigitsTaken) {
         // pieces × 10 + digit; the value stays below 10^18, so nothing overflows.
         uint32_t carry = static_cast<uint8_t>(c - '0');
         for (uint16_t p = 0; p < Pieces; ++p) {
-          carry += static_cast<uint32_t>(x.significand[p]) * 10;
-          x.significand[p] = static_cast<uint16_t>(carry);
+          carry += static_cast<uint32_t>(work.x.significand[p]) * 10;
+          work.x.significand[p] = static_cast<uint16_t>(carry);
           carry >>= 16;
         }
         ++digitsTaken;
@@ -245,30 +260,26 @@ Real ParseNumber(const String& s) {
 
   int16_t exponent = 0;
   bool exponentNegative = false;
-  if (i < length && IsExponentLetter(text[i])) {
-    ++i;
-    if (i < length && IsSign(text[i])) {
-      exponentNegative = text[i] == '-';
-      ++i;
-    }
-    while (i < length && IsDigit(text[i]) && exponent < ExponentReadLimit) {
-      exponent = static_cast<int16_t>(exponent * 10 + (text[i] - '0'));
-      ++i;
+  if (IsExponentLetter(Peek())) {
+    ++scan.at;
+    exponentNegative = TakeSign();
+    for (uint8_t c; IsDigit(c = Peek()) && exponent < ExponentReadLimit; ++scan.at) {
+      exponent = static_cast<int16_t>(exponent * 10 + (c - '0'));
     }
   }
 
   // Out of range either way, the sum may leave 16 bits: it is formed in 32.
   int32_t total = digitExponent + static_cast<int32_t>(exponentNegative ? -exponent : exponent);
   if (total < -LargestDecimalExponent || total > LargestDecimalExponent) total = 0;
-  ScaledMagnitude(x, static_cast<int16_t>(total));
-  if (negative) x.significand[Pieces - 1] |= SignBit;
-  return RealOf(x.significand);
+  ScaledMagnitude(static_cast<int16_t>(total));
+  if (negative) work.x.significand[Pieces - 1] |= SignBit;
+  return RealOfSignificand();
 }
 
 int32_t RoundToLong(Real x) {
   constexpr int32_t OutOfRange = static_cast<int32_t>(0x80000000u);
-  uint16_t pieces[Pieces];
-  __builtin_memcpy(pieces, &x.bits, sizeof pieces);
+  uint16_t* pieces = work.x.significand;
+  __builtin_memcpy(pieces, &x.bits, sizeof work.x.significand);
   const uint16_t top = pieces[Pieces - 1];
   const int16_t biased = static_cast<int16_t>((top & ExponentField) >> 4);
   if (biased == MaximumBiasedExponent) return OutOfRange;  // infinity or not a number

@@ -4,6 +4,8 @@
 // Strings are kept in the order of their bytes in the space: a new string is
 // always placed after every other, and compaction keeps the order. So the
 // list of live strings is sorted by offset, and compaction is a single sweep.
+// The list is linked forward only: a string that goes is looked for from the
+// first, which for the handful of strings alive at once is quickly done.
 struct StringSpace {
   String* first;
   String* last;
@@ -21,14 +23,27 @@ struct StringSpaceAccess {
   static void compact() {
     uint32_t position = 0;
     for (String* s = space.first; s != nullptr; s = s->next_) {
-      if (s->offset_ != position) {
+      uint8_t* to = spaceBytes + position;
+      if (s->bytes_ != to) {
         // Bytes only ever move down, so a forward copy is safe.
-        for (uint16_t i = 0; i < s->length_; ++i) spaceBytes[position + i] = spaceBytes[s->offset_ + i];
-        s->offset_ = static_cast<uint16_t>(position);
+        for (uint16_t i = 0; i < s->length_; ++i) to[i] = s->bytes_[i];
+        s->bytes_ = to;
       }
       position += s->length_;
     }
     space.top = position;
+  }
+
+  // The link that points at `s`, a live string: the list's head or the next of
+  // the string before it, which is left in `before` (null for the first).
+  static String** linkTo(const String* s, String*& before) {
+    before = nullptr;
+    String** link = &space.first;
+    while (*link != s) {
+      before = *link;
+      link = &before->next_;
+    }
+    return link;
   }
 
   static uint16_t unused() {
@@ -38,14 +53,12 @@ struct StringSpaceAccess {
   }
 };
 
-String::String(const uint8_t* bytes, uint16_t length) {
-  claim(length);
-  __builtin_memcpy(spaceBytes + offset_, bytes, length_);
+__attribute__((noipa)) String::String(const uint8_t* bytes, uint16_t length) : String(Claimed(), length) {
+  __builtin_memcpy(bytes_, bytes, length_);
 }
 
-String::String(const String& other) {
-  claim(other.length_);
-  __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
+String::String(const String& other) : String(Claimed(), other.length_) {
+  __builtin_memcpy(bytes_, other.bytes_, length_);
 }
 
 String::String(String&& other) noexcept { takeOver(other); }
@@ -54,7 +67,7 @@ String& String::operator=(const String& other) {
   if (this != &other) {
     release();
     claim(other.length_);
-    __builtin_memcpy(spaceBytes + offset_, spaceBytes + other.offset_, length_);
+    __builtin_memcpy(bytes_, other.bytes_, length_);
   }
   return *this;
 }
@@ -70,57 +83,53 @@ String& String::operator=(String&& other) noexcept {
 String::~String() { release(); }
 
 String String::OfLength(uint16_t length) {
-  String s;
-  s.claim(length);
-  return s;
+  return String(Claimed(), length);
 }
 
-const uint8_t* String::bytes() const { return spaceBytes + offset_; }
-uint8_t* String::writableBytes() { return spaceBytes + offset_; }
 
 void String::claim(uint16_t length) {
-  offset_ = 0;
+  next_ = nullptr;
+  bytes_ = const_cast<uint8_t*>(NoBytes);
   length_ = 0;
   if (length == 0 || length > MaximumLength) return;
   if (space.top + length > StringSpaceSize) StringSpaceAccess::compact();
   // A string that does not fit even after compaction stays empty; nothing is
   // written outside the space.
   if (space.top + length > StringSpaceSize) return;
-  offset_ = static_cast<uint16_t>(space.top);
+  bytes_ = spaceBytes + space.top;
   length_ = length;
   space.top += length;
-  previous_ = space.last;
-  next_ = nullptr;
   if (space.last != nullptr) space.last->next_ = this; else space.first = this;
   space.last = this;
 }
 
 void String::release() {
   if (length_ == 0) return;
-  if (previous_ != nullptr) previous_->next_ = next_; else space.first = next_;
-  if (next_ != nullptr) {
-    next_->previous_ = previous_;
-  } else {
-    space.last = previous_;
+  String* before;
+  *StringSpaceAccess::linkTo(this, before) = next_;
+  if (next_ == nullptr) {
+    space.last = before;
     // The last string's bytes can be handed out again at once.
-    space.top = previous_ != nullptr ? previous_->offset_ + previous_->length_ : 0;
+    space.top = before != nullptr ? static_cast<uint32_t>(before->bytes_ - spaceBytes) + before->length_ : 0;
   }
-  previous_ = next_ = nullptr;
-  offset_ = length_ = 0;
+  next_ = nullptr;
+  bytes_ = const_cast<uint8_t*>(NoBytes);
+  length_ = 0;
 }
 
 // Takes over the bytes of `other`, which becomes empty; this string must be empty.
 void String::takeOver(String& other) {
-  offset_ = other.offset_;
+  bytes_ = other.bytes_;
   length_ = other.length_;
-  previous_ = other.previous_;
   next_ = other.next_;
   if (length_ != 0) {
-    if (previous_ != nullptr) previous_->next_ = this; else space.first = this;
-    if (next_ != nullptr) next_->previous_ = this; else space.last = this;
+    String* before;
+    *StringSpaceAccess::linkTo(&other, before) = this;
+    if (next_ == nullptr) space.last = this;
   }
-  other.previous_ = other.next_ = nullptr;
-  other.offset_ = other.length_ = 0;
+  other.next_ = nullptr;
+  other.bytes_ = const_cast<uint8_t*>(NoBytes);
+  other.length_ = 0;
 }
 
 uint16_t StringSpaceFree() { return StringSpaceAccess::unused(); }

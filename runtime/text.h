@@ -12,7 +12,7 @@ class String {
  public:
   static constexpr uint16_t MaximumLength = 32766;
 
-  constexpr String() = default;
+  constexpr String() : next_(nullptr), bytes_(const_cast<uint8_t*>(NoBytes)), length_(0) {}
   template <size_t N>
   String(const char (&literal)[N]) : String(reinterpret_cast<const uint8_t*>(literal), N - 1) {}
   String(const uint8_t* bytes, uint16_t length);
@@ -28,20 +28,28 @@ class String {
 
   uint16_t length() const { return length_; }
   // Valid until the next String is made.
-  const uint8_t* bytes() const;
-  uint8_t* writableBytes();
+  const uint8_t* bytes() const { return bytes_; }
+  uint8_t* writableBytes() { return bytes_; }
   uint8_t operator[](uint16_t index) const { return bytes()[index]; }
 
  private:
   friend struct StringSpaceAccess;
+  // A string of `length` bytes claimed in the space: claim sets every field,
+  // so nothing is set before it.
+  struct Claimed {};
+  String(Claimed, uint16_t length) { claim(length); }
   void claim(uint16_t length);
   void release();
   void takeOver(String& other);
 
-  String* previous_ = nullptr;
-  String* next_ = nullptr;
-  uint16_t offset_ = 0;
-  uint16_t length_ = 0;
+  // Where an empty string points: no byte of it is ever read or written.
+  static constexpr uint8_t NoBytes[1] = {};
+
+  String* next_;
+  // In the string space, or NoBytes when empty. A pointer rather than an
+  // offset, so that reaching the bytes is a single load.
+  uint8_t* bytes_;
+  uint16_t length_;
 };
 
 // A string of the bytes of `text` up to its terminating NUL.

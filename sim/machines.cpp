@@ -28,7 +28,7 @@ MachineConfig colourText(const char* name) {
 void withDisplayCombination(MachineConfig& config, uint8_t active) {
   config.video.hasDisplayCombination = true;
   config.video.activeDisplayCode = active;
-  config.video.alternateDisplayCode = 0x00;
+  config.video.alternateDisplayCode = pc::NoDisplay;
 }
 
 void withEgaInformation(MachineConfig& config, bool monochrome, uint8_t switches) {
@@ -71,7 +71,7 @@ MachineConfig ColourGraphicsAdapter() { return colourText("a colour graphics ada
 
 MachineConfig ColourGraphicsAdapterWithDisplayCombination() {
   MachineConfig config = colourText("a colour graphics adapter behind a BIOS with the display combination service");
-  withDisplayCombination(config, 0x02);
+  withDisplayCombination(config, pc::CgaDisplay);
   return config;
 }
 
@@ -87,20 +87,20 @@ MachineConfig EgaMonochrome(uint8_t switches) {
   return config;
 }
 
-MachineConfig VgaAnalogColour() { return vga("a VGA with analog colour display", false, 0x08); }
+MachineConfig VgaAnalogColour() { return vga("a VGA with analog colour display", false, pc::VgaAnalogColourDisplay); }
 
 MachineConfig VgaAnalogColourAtMonochromePort() {
-  return vga("a VGA with analog colour display at the monochrome CRT controller", true, 0x08);
+  return vga("a VGA with analog colour display at the monochrome CRT controller", true, pc::VgaAnalogColourDisplay);
 }
 
-MachineConfig VgaAnalogMonochrome() { return vga("a VGA with analog monochrome display", true, 0x07); }
+MachineConfig VgaAnalogMonochrome() { return vga("a VGA with analog monochrome display", true, pc::VgaAnalogMonochromeDisplay); }
 
 MachineConfig VgaAnalogMonochromeAtColourPort() {
-  return vga("a VGA with analog monochrome display at the colour CRT controller", false, 0x07);
+  return vga("a VGA with analog monochrome display at the colour CRT controller", false, pc::VgaAnalogMonochromeDisplay);
 }
 
-MachineConfig McgaAnalogMonochrome() { return mcga("an MCGA with analog monochrome display", 0x0B); }
+MachineConfig McgaAnalogMonochrome() { return mcga("an MCGA with analog monochrome display", pc::McgaAnalogMonochromeDisplay); }
 
-MachineConfig McgaAnalogColour() { return mcga("an MCGA with analog colour display", 0x0C); }
+MachineConfig McgaAnalogColour() { return mcga("an MCGA with analog colour display", pc::McgaAnalogColourDisplay); }
 
 }  // namespace sim::machines

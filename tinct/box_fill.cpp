@@ -12,24 +12,36 @@ namespace {
 // directly, as on adapters without retrace.
 bool retraceDead PROGRAM_STATE;
 
+// The fill in progress: what each cell gets and where the next one goes.
+// Program-wide, so that the routines below take no arguments.
+struct Fill {
+  uint16_t segment;
+  uint16_t port;     // the status port to wait on, or 0
+  uint16_t offset;   // of the next cell
+  uint16_t cells;    // left in this run
+  uint8_t character;
+  uint8_t attribute;
+};
+Fill fill PROGRAM_SCRATCH;
+
 uint8_t lowByte(const int16_t& value) { return static_cast<uint8_t>(value); }
 
 uint8_t currentColumns() { return VideoCall(pc::GetVideoMode << 8).ah; }
 
-// Waits until bit 0 of `port` reads `level`; false when it did not within
-// RetraceWaitReads reads.
-bool waitForStatus(uint16_t port, uint8_t level) {
+// Waits until bit 0 of the status port reads `level`; false when it did not
+// within RetraceWaitReads reads.
+bool waitForStatus(uint8_t level) {
   for (uint16_t reads = 0; reads < RetraceWaitReads; ++reads) {
-    if ((platform::readPort(port) & pc::DisplayInactive) == level) return true;
+    if ((platform::readPort(fill.port) & pc::DisplayInactive) == level) return true;
   }
   return false;
 }
 
-void writeCell(uint16_t segment, uint16_t offset, uint8_t character, uint8_t attribute) {
-  if (attribute == KeepAttributes) {
-    platform::writeByte(segment, offset, character);
+void writeCell() {
+  if (fill.attribute == KeepAttributes) {
+    platform::writeByte(fill.segment, fill.offset, fill.character);
   } else {
-    platform::writeWord(segment, offset, static_cast<uint16_t>(character | (attribute << 8)));
+    platform::writeWord(fill.segment, fill.offset, static_cast<uint16_t>(fill.character | (fill.attribute << 8)));
   }
 }
 
@@ -37,37 +49,34 @@ void writeCell(uint16_t segment, uint16_t offset, uint8_t character, uint8_t att
 // each cell is written at the start of a retrace, with interrupts masked so
 // that nothing delays the write past it. A wait that reaches its bound is the
 // last one: interrupts stay masked across at most that one wait.
-void writeCellInRetrace(uint16_t port, uint16_t segment, uint16_t offset, uint8_t character, uint8_t attribute) {
-  if (!waitForStatus(port, 0)) {
+void writeCellInRetrace() {
+  if (!waitForStatus(0)) {
     retraceDead = true;
-    writeCell(segment, offset, character, attribute);
+    writeCell();
     return;
   }
   platform::disableInterrupts();
-  if (!waitForStatus(port, pc::DisplayInactive)) retraceDead = true;
-  writeCell(segment, offset, character, attribute);
+  if (!waitForStatus(pc::DisplayInactive)) retraceDead = true;
+  writeCell();
   platform::enableInterrupts();
 }
 
-// Writes `cells` consecutive cells from `offset` without waiting.
-void writeDirectly(uint16_t segment, uint16_t offset, uint16_t cells, uint8_t character, uint8_t attribute) {
-  if (attribute == KeepAttributes) {
-    for (; cells != 0; --cells, offset += 2) platform::writeByte(segment, offset, character);
+// Writes the cells of the run that are left without waiting.
+void writeDirectly() {
+  if (fill.attribute == KeepAttributes) {
+    for (; fill.cells != 0; --fill.cells, fill.offset += 2) platform::writeByte(fill.segment, fill.offset, fill.character);
   } else {
-    platform::fillWords(segment, offset, static_cast<uint16_t>(character | (attribute << 8)), cells);
+    platform::fillWords(fill.segment, fill.offset, static_cast<uint16_t>(fill.character | (fill.attribute << 8)),
+                        fill.cells);
   }
 }
 
-// Writes `cells` consecutive cells from `offset`, each in its own retrace
-// while the retrace wait holds.
-__attribute__((noinline)) void fillRun(uint16_t segment, uint16_t offset, uint16_t cells, uint8_t character,
-                                       uint8_t attribute, uint16_t port) {
-  if (port != 0) {
-    for (; cells != 0 && !retraceDead; --cells, offset += 2) {
-      writeCellInRetrace(port, segment, offset, character, attribute);
-    }
+// Writes the cells of the run, each in its own retrace while the retrace wait holds.
+__attribute__((noinline)) void fillRun() {
+  if (fill.port != 0) {
+    for (; fill.cells != 0 && !retraceDead; --fill.cells, fill.offset += 2) writeCellInRetrace();
   }
-  writeDirectly(segment, offset, cells, character, attribute);
+  writeDirectly();
 }
 
 }  // namespace
@@ -80,14 +89,14 @@ int16_t MakeAttribute(const int16_t& foreground, const int16_t& background) {
 void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
              const int16_t& attribute, const int16_t& character) {
   if (displayState.videoSegment == 0) DetectDisplay();
-  const uint16_t segment = displayState.videoSegment;
-  const uint16_t port = displayState.retracePort;
+  fill.segment = displayState.videoSegment;
+  fill.port = displayState.retracePort;
+  fill.character = lowByte(character);
+  fill.attribute = lowByte(attribute);
 
   const uint8_t rowStride = static_cast<uint8_t>(2 * currentColumns());
   const uint8_t rows = static_cast<uint8_t>(lowByte(bottom) - lowByte(top) + 1);
   const uint8_t cellsPerRow = static_cast<uint8_t>(lowByte(right) - lowByte(left) + 1);
-  const uint8_t cellCharacter = lowByte(character);
-  const uint8_t cellAttribute = lowByte(attribute);
 
   uint16_t rowOffset = static_cast<uint8_t>(lowByte(top) - 1) * rowStride +
                        2 * static_cast<uint8_t>(lowByte(left) - 1);
@@ -100,7 +109,9 @@ void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, con
     runs = 1;
   }
   for (; runs != 0; --runs) {
-    fillRun(segment, rowOffset, runCells, cellCharacter, cellAttribute, port);
+    fill.offset = rowOffset;
+    fill.cells = runCells;
+    fillRun();
     rowOffset += rowStride;
   }
 }

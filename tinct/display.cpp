@@ -12,9 +12,6 @@ namespace {
 // counts as not being a Hercules card.
 constexpr uint16_t HerculesTestReads = 0x8000;
 
-constexpr uint8_t DisplayCodeVgaMono = 0x07;
-constexpr uint8_t DisplayCodeVgaColour = 0x08;
-constexpr uint8_t DisplayCodeMcgaMono = 0x0B;
 constexpr uint8_t EgaSwitchBits = 0x06;
 
 bool crtControllerIsMonochrome() {
@@ -44,8 +41,8 @@ int16_t byHerculesTest() {
 int16_t byDisplayCombination() {
   const platform::Registers& answer = readDisplayCombination();
   if (answer.al != pc::DisplayCombinationPresent) return 0;
-  if (answer.bl == DisplayCodeVgaMono) return crtControllerIsMonochrome() ? VGAMono : VGAMonoOnColour;
-  if (answer.bl == DisplayCodeVgaColour) return crtControllerIsMonochrome() ? VGAMono : VGAColour;
+  if (answer.bl == pc::VgaAnalogMonochromeDisplay) return crtControllerIsMonochrome() ? VGAMono : VGAMonoOnColour;
+  if (answer.bl == pc::VgaAnalogColourDisplay) return crtControllerIsMonochrome() ? VGAMono : VGAColour;
   return 0;
 }
 
@@ -65,7 +62,7 @@ int16_t byRemainingSigns() {
     return CGA;
   }
   displayState.retracePort = 0;
-  return answer.bl == DisplayCodeMcgaMono ? MCGAMono : MCGAColour;
+  return answer.bl == pc::McgaAnalogMonochromeDisplay ? MCGAMono : MCGAColour;
 }
 
 }  // namespace

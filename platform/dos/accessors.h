@@ -12,12 +12,17 @@ namespace platform {
 
 // Offsets go in BX, SI or DI and address with 16 bits, so they wrap at 64 KiB
 // as real-mode addresses do and need no widening.
+// A constant offset is the instruction's own 16-bit displacement.
 inline uint8_t readByte(uint16_t segment, uint16_t offset) {
   uint8_t value;
-  asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0"
-               : "=q"(value)
-               : "r"(segment), "bSD"(offset)
-               : "memory");
+  if (__builtin_constant_p(offset)) {
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:%c2, %0" : "=q"(value) : "r"(segment), "i"(offset) : "memory");
+  } else {
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0"
+                 : "=q"(value)
+                 : "r"(segment), "bSD"(offset)
+                 : "memory");
+  }
   return value;
 }
 

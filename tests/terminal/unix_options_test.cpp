@@ -8,14 +8,15 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
 #include "tests/support/expected_texts.h"
+#include "tests/tinct/expected_texts.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ const std::string Vestra = VESTRA_COMMAND;
 const std::string Dosrun = DOSRUN_COMMAND;
 const std::string TinctExe = std::string(DOS_OUTPUT_DIR) + "/TINCT.EXE";
 
-const std::string VestraBanner = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
-const std::string TinctError = "\r\nERROR:  Type TINCT /? for help!\r\n\r\n";
+using expected_texts::VestraBanner;
+const std::string& TinctError = tinct_tests::ErrorBytes;
 
 std::string Lines(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -49,24 +50,9 @@ struct TerminalSeen {
   bool modesChanged = false;
 };
 
-struct CommandRun {
-  bool exited = false;
-  int exitCode = -1;
-  std::string output;
-  std::string errors;
+struct CommandRun : command_run::CommandRun {
   TerminalSeen terminal;
 };
-
-std::string readAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  return bytes;
-}
 
 TerminalSeen drain(int master) {
   TerminalSeen seen;
@@ -82,14 +68,9 @@ TerminalSeen drain(int master) {
 }
 
 CommandRun runCommand(const std::string& program, const std::vector<std::string>& arguments,
-               Setting setting = Setting::PipeNoTerminal) {
+                      Setting setting = Setting::PipeNoTerminal) {
   CommandRun run;
-  int out[2], err[2];
   int master = -1, slave = -1;
-  if (::pipe(out) != 0 || ::pipe(err) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return run;
-  }
   if (setting == Setting::PipeOnATerminal) {
     int packets = 1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 || ::ioctl(master, TIOCPKT, &packets) != 0) {
@@ -97,38 +78,15 @@ CommandRun runCommand(const std::string& program, const std::vector<std::string>
       return run;
     }
   }
-  pid_t child = ::fork();
-  if (child == 0) {
+  static_cast<command_run::CommandRun&>(run) = command_run::RunCommand(program, arguments, [&] {
     ::setsid();
     if (setting == Setting::PipeOnATerminal) {
       ::ioctl(slave, TIOCSCTTY, 0);
       ::dup2(slave, STDIN_FILENO);
       ::close(master);
-    } else {
-      ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
     }
     if (setting == Setting::FullDisk) ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
-    else ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  run.output = readAll(out[0]);
-  run.errors = readAll(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.exited = WIFEXITED(status);
-  run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+  });
   if (master >= 0) {
     run.terminal = drain(master);
     ::close(master);

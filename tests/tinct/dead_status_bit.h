@@ -49,9 +49,14 @@ inline const DeadStatusBitCase DeadStatusBitCases[] = {
     {"StuckAt1", ColourGraphicsAdapterStuckAt1, 65535, 0},
 };
 
+// The one masked wait reads 3DAh at most 65,535 times, one clock each, which
+// is less than one tick: at most one tick request arrives while it lasts, and
+// the interrupt controller holds that one until interrupts are taken again.
+static_assert(65535 * sim::Machine::PortReadCost < sim::Machine::ClocksPerTick);
+
 // Checks the record and memory of a `TINCT G` run on `c`'s machine: every
 // cell of rows 1 to 23 painted bright green, the status reads of one wait,
-// and interrupts masked across at most that one wait.
+// interrupts masked across at most that one wait, and no timer tick lost.
 inline void ExpectGreenPaintOnADeadStatusBit(const sim::Machine& machine, const DeadStatusBitCase& c) {
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
     ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
@@ -101,6 +106,9 @@ inline void ExpectGreenPaintOnADeadStatusBit(const sim::Machine& machine, const 
   EXPECT_EQ(maskedStretches, c.maskedReads > 0 ? 1u : 0u) << "stretches of masked waiting";
   // Only the cell after a masked wait is written masked: its two bytes.
   EXPECT_EQ(maskedWrites, c.maskedReads > 0 ? 2u : 0u);
+  // The masked wait is shorter than a tick, so the controller never holds a
+  // second request; any loss means interrupts stayed masked past that wait.
+  EXPECT_EQ(machine.lostTicks(), 0u) << "timer ticks lost";
 }
 
 }  // namespace tinct_tests

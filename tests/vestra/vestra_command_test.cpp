@@ -4,10 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -15,6 +11,7 @@
 #include "sim/machines.h"
 #include "terminal/native_command.h"
 #include "tests/support/case_table.h"
+#include "tests/support/command_run.h"
 #include "tests/support/expected_texts.h"
 #include "tests/support/program_runner.h"
 #include "tests/vestra/program_run.h"
@@ -62,60 +59,10 @@ INSTANTIATE_TEST_SUITE_P(Arguments, TailFromArguments, testing::ValuesIn(kTails)
 
 // --- The executable --------------------------------------------------------------------
 
-struct CommandRun {
-  bool exited = false;
-  int exitCode = -1;
-  std::string output;
-  std::string errors;
-};
+using command_run::CommandRun;
 
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got <= 0) break;
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  return bytes;
-}
-
-CommandRun RunCommand(const std::vector<std::string>& arguments) {
-  CommandRun run;
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) {
-    ADD_FAILURE() << "no pipe";
-    return run;
-  }
-  pid_t child = ::fork();
-  if (child == 0) {
-    int input = ::open("/dev/null", O_RDONLY);
-    ::dup2(input, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    std::vector<char*> argv;
-    std::string program = VESTRA_COMMAND;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  // Small outputs: reading one pipe to its end before the other cannot block the child.
-  run.output = ReadAll(out[0]);
-  run.errors = ReadAll(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.exited = WIFEXITED(status);
-  run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
-  return run;
+CommandRun RunVestraCommand(const std::vector<std::string>& arguments) {
+  return command_run::RunCommand(VESTRA_COMMAND, arguments);
 }
 
 struct CommandCase {
@@ -128,7 +75,7 @@ class VestraCommand : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(VestraCommand, WritesExactlyTheLinesAndExitsWithZero) {
   const CommandCase& c = GetParam();
-  CommandRun run = RunCommand(c.arguments);
+  CommandRun run = RunVestraCommand(c.arguments);
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, Lines(c.lines));
@@ -147,7 +94,7 @@ const CommandCase kCommands[] = {
 INSTANTIATE_TEST_SUITE_P(Tails, VestraCommand, testing::ValuesIn(kCommands), CaseName<CommandCase>);
 
 TEST(VestraCommandHelp, ShowsBothPagesEndsOnTheEndOfInputAndExitsWithZero) {
-  CommandRun run = RunCommand({"/?"});
+  CommandRun run = RunVestraCommand({"/?"});
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
