@@ -1,36 +1,31 @@
 // dosrun on malformed and hostile programs and options: each ends in a report
-// or a one-line error with its documented exit status, within its time.
+// or a one-line error (a usage error with the usage after it) with its
+// documented exit status, within its time.
 // The programs are COM files, loaded at 0800:0100 on the default VGA machine.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/command_run.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 struct DosrunRun {
-  int status = -1;
-  std::string out, err, report;
+  command_run::CommandRun run;
+  std::string report;
   double seconds = 0;
-  long maxResidentKilobytes = 0;
 };
 
 std::string Slurp(const std::string& path) {
@@ -47,35 +42,20 @@ std::string MakeFolder() {
   return buffer.data();
 }
 
-// Runs dosrun with `arguments`, standard input from /dev/null.
+void WriteProgram(const std::string& path, const Bytes& program) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
+}
+
+// Runs dosrun with `arguments`; the report, if any, is the folder's report.json.
 DosrunRun RunDosrun(const std::string& folder, const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {DOSRUN};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  std::string out = folder + "/stdout", err = folder + "/stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  DosrunRun run;
+  DosrunRun result;
   auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  rusage usage{};
-  EXPECT_EQ(wait4(pid, &status, 0, &usage), pid);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  run.maxResidentKilobytes = usage.ru_maxrss;
-  EXPECT_TRUE(WIFEXITED(status)) << "dosrun ended by signal " << WTERMSIG(status);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = Slurp(out);
-  run.err = Slurp(err);
-  run.report = Slurp(folder + "/report.json");
-  return run;
+  result.run = command_run::RunCommand(DOSRUN, arguments);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(result.run.exited) << "dosrun ended by signal " << result.run.signal;
+  result.report = Slurp(folder + "/report.json");
+  return result;
 }
 
 // The value of a top-level field of the report, as written ("\"ended\"", "0", "null").
@@ -109,6 +89,7 @@ struct HostileCase {
 // A usage error is its line and then the usage.
 const std::string UsageFollows = "\nusage: dosrun ";
 
+const Bytes Flood = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31, 0xD2, 0xCD, 0x21, 0xB4, 0x40, 0xEB, 0xFA};
 const Bytes KeyPollLoop = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0x74, 0xF8, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 const std::string ReportOf = "--report";
 
@@ -219,37 +200,37 @@ TEST_P(Hostile, EndsInAReportOrAOneLineErrorWithItsExitStatus) {
   const HostileCase& c = GetParam();
   std::string folder = MakeFolder();
   std::string program = folder + "/P.COM";
-  std::ofstream(program, std::ios::binary).write(reinterpret_cast<const char*>(c.program.data()),
-                                                 static_cast<std::streamsize>(c.program.size()));
+  WriteProgram(program, c.program);
   std::vector<std::string> words;
   for (const std::string& w : c.words) words.push_back(Substitute(w, folder, program));
-  DosrunRun run = RunDosrun(folder, words);
+  DosrunRun dosrun = RunDosrun(folder, words);
+  const std::string& errors = dosrun.run.errors;
 
-  EXPECT_EQ(run.status, c.status) << run.err;
+  EXPECT_EQ(dosrun.run.exitCode, c.status) << errors;
   std::string error = Substitute(c.error, folder, program);
   if (error.empty() || error.back() == '\n') {
-    EXPECT_EQ(run.err, error);
+    EXPECT_EQ(errors, error);
   } else if (error.size() > UsageFollows.size() && error.substr(error.size() - UsageFollows.size()) == UsageFollows) {
-    EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nmachines: mda "), std::string::npos) << run.err;
+    EXPECT_EQ(errors.rfind(error, 0), 0u) << errors;
+    EXPECT_NE(errors.find("\nmachines: mda "), std::string::npos) << errors;
   } else {
-    EXPECT_EQ(run.err.rfind(error, 0), 0u) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_EQ(errors.rfind(error, 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors.back(), '\n');
   }
   if (!c.stop.empty()) {
-    EXPECT_EQ(Field(run.report, "stop"), c.stop) << run.report.substr(0, 400);
+    EXPECT_EQ(Field(dosrun.report, "stop"), c.stop) << dosrun.report.substr(0, 400);
     bool ended = c.stop == "\"ended\"";
-    EXPECT_EQ(Field(run.report, "exitCode"), ended ? "0" : "null");
+    EXPECT_EQ(Field(dosrun.report, "exitCode"), ended ? "0" : "null");
     // The report gives the same reason as the line on standard error.
     if (!ended) {
-      EXPECT_NE(run.err.find(Field(run.report, "error").substr(1, 40)), std::string::npos);
+      EXPECT_NE(errors.find(Field(dosrun.report, "error").substr(1, 40)), std::string::npos);
     }
     if (c.instructions >= 0) {
-      EXPECT_EQ(Field(run.report, "instructions"), std::to_string(c.instructions));
+      EXPECT_EQ(Field(dosrun.report, "instructions"), std::to_string(c.instructions));
     }
   }
-  EXPECT_LT(run.seconds, c.seconds);
+  EXPECT_LT(dosrun.seconds, c.seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Hostile, ::testing::ValuesIn(Cases),
@@ -257,68 +238,58 @@ INSTANTIATE_TEST_SUITE_P(Programs, Hostile, ::testing::ValuesIn(Cases),
 
 TEST(HostileOutput, AVideoWriteLoopKeepsARecordOfBoundedSize) {
   // MOV AX,0B800h; MOV ES,AX; again: STOSB; JMP again (the default budget of 50,000,000 instructions)
-  Bytes loop = {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xAA, 0xEB, 0xFD};
   std::string folder = MakeFolder();
-  std::ofstream(folder + "/P.COM", std::ios::binary).write(reinterpret_cast<const char*>(loop.data()), 8);
-  DosrunRun run = RunDosrun(folder, {"--report", folder + "/report.json", folder + "/P.COM"});
-  EXPECT_EQ(run.status, 104) << run.err;
-  EXPECT_EQ(Field(run.report, "instructions"), "50000000");
+  WriteProgram(folder + "/P.COM", {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xAA, 0xEB, 0xFD});
+  DosrunRun dosrun = RunDosrun(folder, {"--report", folder + "/report.json", folder + "/P.COM"});
+  EXPECT_EQ(dosrun.run.exitCode, 104) << dosrun.run.errors;
+  EXPECT_EQ(Field(dosrun.report, "instructions"), "50000000");
   // 12,500,000 writes reach video memory (ES:DI wraps in 64 KiB, half of it
   // above C0000h); the record keeps what fits its 64 MiB.
-  uint64_t cut = Cut(run.report, "recordEvents");
+  uint64_t cut = Cut(dosrun.report, "recordEvents");
   EXPECT_GT(cut, 10'000'000u);
   EXPECT_LT(cut, 12'500'000u);
-  EXPECT_LT(run.maxResidentKilobytes, 1L << 20) << "kilobytes";
-  EXPECT_LT(run.seconds, 180);
+  // The largest of this test's processes: dosrun and its children, no more.
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1L << 20) << "kilobytes";
+  EXPECT_LT(dosrun.seconds, 180);
 }
 
 TEST(HostileOutput, AProgramThatFloodsStandardOutputPassesItAllOnAndKeepsFourMebibytes) {
   // MOV AH,40h; MOV BX,1; MOV CX,0FFFFh; XOR DX,DX; again: INT 21h; MOV AH,40h; JMP again
-  Bytes flood = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31, 0xD2, 0xCD, 0x21, 0xB4, 0x40, 0xEB, 0xFA};
   std::string folder = MakeFolder();
-  std::ofstream(folder + "/P.COM", std::ios::binary).write(reinterpret_cast<const char*>(flood.data()), 16);
+  WriteProgram(folder + "/P.COM", Flood);
   // Four instructions to set up, then 100 rounds of three: 100 writes of 65,535 bytes.
-  DosrunRun run = RunDosrun(folder, {"--budget", "304", "--report", folder + "/report.json", folder + "/P.COM"});
-  EXPECT_EQ(run.status, 104) << run.err;
-  EXPECT_EQ(run.out.size(), 6'553'500u);
-  EXPECT_EQ(Cut(run.report, "standardOutputBytes"), 6'553'500u - 4'194'304u);
-  EXPECT_EQ(Cut(run.report, "recordEvents"), 0u);
+  DosrunRun dosrun = RunDosrun(folder, {"--budget", "304", "--report", folder + "/report.json", folder + "/P.COM"});
+  EXPECT_EQ(dosrun.run.exitCode, 104) << dosrun.run.errors;
+  EXPECT_EQ(dosrun.run.output.size(), 6'553'500u);
+  EXPECT_EQ(Cut(dosrun.report, "standardOutputBytes"), 6'553'500u - 4'194'304u);
+  EXPECT_EQ(Cut(dosrun.report, "recordEvents"), 0u);
 }
 
 TEST(HostileOutput, AClosedStandardOutputEndsDosrunAsItEndsAnyCommand) {
-  // The flood of the test above, to a pipe that nobody reads.
-  Bytes flood = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31, 0xD2, 0xCD, 0x21, 0xB4, 0x40, 0xEB, 0xFA};
   std::string folder = MakeFolder();
-  std::string program = folder + "/P.COM";
-  std::ofstream(program, std::ios::binary).write(reinterpret_cast<const char*>(flood.data()), 16);
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  close(pipeFds[0]);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  std::string dosrun = DOSRUN;
-  char* argv[] = {dosrun.data(), program.data(), nullptr};
-  pid_t pid;
-  ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-  EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+  WriteProgram(folder + "/P.COM", Flood);
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, {folder + "/P.COM"}, [] {
+    // Standard output into a pipe that nobody reads.
+    int fds[2];
+    if (pipe(fds) != 0) _exit(126);
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+  });
+  EXPECT_FALSE(run.exited) << "exit status " << run.exitCode << ": " << run.errors;
+  EXPECT_EQ(run.signal, SIGPIPE);
 }
 
 TEST(HostileOptions, HelpPrintsTheUsageAndTheExitStatusesOnStandardOutput) {
-  std::string folder = MakeFolder();
-  DosrunRun run = RunDosrun(folder, {"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out.rfind("usage: dosrun ", 0), 0u) << run.out;
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, {"--help"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output.rfind("usage: dosrun ", 0), 0u) << run.output;
   for (const char* line : {"  100  usage error, or a file that cannot be read or written\n",
                            "  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator failing on it\n",
                            "  106  the time limit ran out\n", "  107  dosrun itself failed\n"}) {
-    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+    EXPECT_NE(run.output.find(line), std::string::npos) << line;
   }
 }
 

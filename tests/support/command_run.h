@@ -17,6 +17,7 @@ namespace command_run {
 struct CommandRun {
   bool exited = false;
   int exitCode = -1;
+  int signal = 0;  // the signal that ended it, when one did
   std::string output;
   std::string errors;
 };
@@ -68,6 +69,7 @@ inline CommandRun RunCommand(const std::string& program, const std::vector<std::
   ::waitpid(child, &status, 0);
   run.exited = WIFEXITED(status);
   run.exitCode = run.exited ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return run;
 }
 
