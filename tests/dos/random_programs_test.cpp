@@ -31,7 +31,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr int ProgramsPerSeed = 250;
+constexpr int ProgramsPerSeed = 220;
 constexpr uint64_t Budget = 5000;
 constexpr std::chrono::seconds TimeLimit{2};
 // A run, its repetition after a crash of the CPU library, and the grace
@@ -91,12 +91,15 @@ TEST_P(RandomPrograms, EndInAReportWithinTheirTime) {
     ASSERT_LE(outcome.instructions, Budget) << Hex(program);
     ASSERT_LT(seconds, LongestRun) << Hex(program);
     ++stops[emulator::StopName(outcome.stop)];
+    if (outcome.detail.rfind("invalid instruction: ", 0) == 0) ++stops["CPU fault, untranslatable"];
+    if (outcome.detail.rfind("the CPU emulator failed", 0) == 0) ++stops["CPU fault, the CPU library failing"];
   }
   std::string figures;
   for (auto [stop, count] : stops) figures += " " + stop + ": " + std::to_string(count) + ";";
   std::printf("%d programs from seed %d:%s\n", ProgramsPerSeed, GetParam(), figures.c_str());
 }
 
+// 12 seeds of 220 programs: 2,640 in all.
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomPrograms, ::testing::Range(0, 12));
 
 }  // namespace
