@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "emulator/code_page_437.h"
 #include "emulator/psf.h"
+#include "platform/code_page_437.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ std::optional<Glyphs> fromUnicodeTable(const emulator::ConsoleFont& font, const 
   Glyphs glyphs(256 * font.height, 0);
   std::string missing;
   for (int code = 1; code < 256; ++code) {
-    std::optional<int> glyph = font.glyphFor(emulator::Cp437Unicode(static_cast<uint8_t>(code)));
+    std::optional<int> glyph = font.glyphFor(pc::CodePage437[code]);
     if (glyph) {
       put(glyphs, font.height, static_cast<uint8_t>(code), font.glyphs[*glyph]);
     } else {
