@@ -47,8 +47,7 @@ constexpr int16_t Factors = 9;
 // here is re-entered, and each value is written before it is read.
 struct Working {
   Extended x;                // the value being scaled
-  Extended square;           // the latest square of Ten or OneTenth
-  Extended factors[Factors]; // the doubles nearest 10^(±2^k), normalised
+  Extended factor;           // the double nearest 10^(±2^k), normalised
   uint16_t product[2 * Pieces];
 };
 Working work PROGRAM_SCRATCH;
@@ -136,18 +135,14 @@ void MultiplyRounded(Extended& x, const Extended& c) {
   __builtin_memcpy(x.significand, high, sizeof x.significand);
 }
 
-// The factors for a scaling up, or down when `reciprocal`: each square of the
-// start value rounded to 53 bits as a double is, normalised again.
-void PrepareFactors(bool reciprocal) {
-  work.square = reciprocal ? OneTenth : Ten;
-  for (int16_t k = 0; k < Factors; ++k) {
-    Extended& factor = work.factors[k];
-    factor = work.square;
-    ShiftRightRounded(factor.significand, 11);
-    factor.exponent = static_cast<int16_t>(factor.exponent + 11);
-    Normalise(factor);
-    MultiplyRounded(work.square, work.square);
-  }
+// The factor 10^(2^k), or 10^-(2^k) when `reciprocal`: the k-th square of
+// the start value, rounded to 53 bits as a double is, normalised again.
+void MakeFactor(bool reciprocal, int16_t k) {
+  work.factor = reciprocal ? OneTenth : Ten;
+  for (; k > 0; --k) MultiplyRounded(work.factor, work.factor);
+  ShiftRightRounded(work.factor.significand, 11);
+  work.factor.exponent = static_cast<int16_t>(work.factor.exponent + 11);
+  Normalise(work.factor);
 }
 
 // x rounded to double with gradual underflow, as the pieces of its bit
@@ -207,9 +202,11 @@ void ScaledMagnitude(int16_t decimalExponent) {
   Normalise(x);
   const bool reciprocal = decimalExponent < 0;
   const int16_t remaining = reciprocal ? static_cast<int16_t>(-decimalExponent) : decimalExponent;
-  if (remaining != 0) PrepareFactors(reciprocal);
   for (int16_t k = Factors - 1; k >= 0; --k) {
-    if ((remaining >> k) & 1) MultiplyRounded(x, work.factors[k]);
+    if ((remaining >> k) & 1) {
+      MakeFactor(reciprocal, k);
+      MultiplyRounded(x, work.factor);
+    }
   }
   RoundToDouble(x);
 }

@@ -9,7 +9,7 @@
 struct StringSpace {
   String* first;
   String* last;
-  uint32_t top;  // bytes in use up to here; beyond it all is free
+  uint16_t top;  // bytes in use up to here; beyond it all is free
 };
 
 namespace {
@@ -21,7 +21,7 @@ StringSpace space PROGRAM_STATE;
 
 struct StringSpaceAccess {
   static void compact() {
-    uint32_t position = 0;
+    uint16_t position = 0;
     for (String* s = space.first; s != nullptr; s = s->next_) {
       uint8_t* to = spaceBytes + position;
       if (s->bytes_ != to) {
@@ -45,6 +45,8 @@ struct StringSpaceAccess {
     }
     return link;
   }
+
+  static bool fits(uint16_t length) { return length <= static_cast<uint16_t>(StringSpaceSize - space.top); }
 
   static uint16_t unused() {
     uint32_t used = 0;
@@ -92,10 +94,10 @@ void String::claim(uint16_t length) {
   bytes_ = const_cast<uint8_t*>(NoBytes);
   length_ = 0;
   if (length == 0 || length > MaximumLength) return;
-  if (space.top + length > StringSpaceSize) StringSpaceAccess::compact();
+  if (!StringSpaceAccess::fits(length)) StringSpaceAccess::compact();
   // A string that does not fit even after compaction stays empty; nothing is
   // written outside the space.
-  if (space.top + length > StringSpaceSize) return;
+  if (!StringSpaceAccess::fits(length)) return;
   bytes_ = spaceBytes + space.top;
   length_ = length;
   space.top += length;
@@ -110,7 +112,7 @@ void String::release() {
   if (next_ == nullptr) {
     space.last = before;
     // The last string's bytes can be handed out again at once.
-    space.top = before != nullptr ? static_cast<uint32_t>(before->bytes_ - spaceBytes) + before->length_ : 0;
+    space.top = before != nullptr ? static_cast<uint16_t>(before->bytes_ - spaceBytes + before->length_) : 0;
   }
   next_ = nullptr;
   bytes_ = const_cast<uint8_t*>(NoBytes);

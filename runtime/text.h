@@ -64,7 +64,16 @@ String TrimLeft(const String& s);
 String TrimRight(const String& s);
 String LeftText(const String& s, int16_t count);
 String MidText(const String& s, int16_t start, int16_t count);
-int16_t FindText(const String& subject, const String& pattern, int16_t start = 1);
+// FindText with the pattern given as `length` bytes at `pattern`.
+int16_t FindBytes(const String& subject, const uint8_t* pattern, uint16_t length, int16_t start = 1);
+inline int16_t FindText(const String& subject, const String& pattern, int16_t start = 1) {
+  return FindBytes(subject, pattern.bytes(), pattern.length(), start);
+}
+// A literal pattern is searched for where it stands, without a copy in the string space.
+template <size_t N>
+int16_t FindText(const String& subject, const char (&pattern)[N], int16_t start = 1) {
+  return FindBytes(subject, reinterpret_cast<const uint8_t*>(pattern), N - 1, start);
+}
 Ordering CompareText(const String& a, const String& b);
 Ordering CompareLong(int32_t a, int32_t b);
 

@@ -80,20 +80,19 @@ String MidText(const String& s, int16_t start, int16_t count) {
   return piece(s, p - 1, n < available ? n : available);
 }
 
-int16_t FindText(const String& subject, const String& pattern, int16_t start) {
+int16_t FindBytes(const String& subject, const uint8_t* p, uint16_t patternLength, int16_t start) {
   uint16_t length = subject.length();
-  if (pattern.length() == 0) {
+  if (patternLength == 0) {
     return static_cast<uint16_t>(start) <= length ? start : 0;
   }
   if (start < 1 || static_cast<uint16_t>(start) > length) return 0;
-  if (pattern.length() > length) return 0;
+  if (patternLength > length) return 0;
   const uint8_t* s = subject.bytes();
-  const uint8_t* p = pattern.bytes();
-  uint16_t lastStart = length - pattern.length() + 1;
+  uint16_t lastStart = length - patternLength + 1;
   for (uint16_t q = static_cast<uint16_t>(start); q <= lastStart; ++q) {
     uint16_t matched = 0;
-    while (matched < pattern.length() && s[q - 1 + matched] == p[matched]) ++matched;
-    if (matched == pattern.length()) return static_cast<int16_t>(q);
+    while (matched < patternLength && s[q - 1 + matched] == p[matched]) ++matched;
+    if (matched == patternLength) return static_cast<int16_t>(q);
   }
   return 0;
 }

@@ -19,7 +19,7 @@ constexpr int16_t Foregrounds[ColourCount] = {9, 12, 10, 14, 15};
 // What the command tail asks for.
 struct Request {
   String colourWord;
-  int32_t beepCount = 0;
+  int32_t beepCount;
 };
 
 [[noreturn]] void ShowHelp() {
@@ -33,24 +33,18 @@ struct Request {
   EndProgram();
 }
 
-// Whether `word` is exactly the first `length` bytes of `text`.
-bool Spells(const String& word, const char* text, uint16_t length) {
-  if (word.length() != length) return false;
-  const uint8_t* bytes = word.bytes();
-  for (uint16_t i = 0; i < length; ++i) {
-    if (bytes[i] != static_cast<uint8_t>(text[i])) return false;
-  }
-  return true;
-}
-
-// The foreground of the colour `word` names, or 0 when it names none.
+// The foreground of the colour `word` names, in full or by its first
+// letter, or 0 when it names none.
 int16_t LookUpColour(const String& word) {
+  const uint16_t length = word.length();
   const char* colourWord = ColourWords;
   for (uint8_t i = 0; i < ColourCount; ++i) {
-    uint16_t length = 0;
-    while (colourWord[length] != 0) ++length;
-    if (Spells(word, colourWord, length) || Spells(word, colourWord, 1)) return Foregrounds[i];
-    colourWord += length + 1;
+    uint16_t wordLength = 0;
+    while (colourWord[wordLength] != 0) ++wordLength;
+    if ((length == wordLength || length == 1) && __builtin_memcmp(word.bytes(), colourWord, length) == 0) {
+      return Foregrounds[i];
+    }
+    colourWord += wordLength + 1;
   }
   return 0;
 }
@@ -58,15 +52,10 @@ int16_t LookUpColour(const String& word) {
 // The colour word is everything before the first space; the beep count is
 // the number at the start of everything after it.
 Request ReadRequest(const String& commandText) {
-  Request request;
   int16_t spacePosition = FindText(commandText, " ");
-  if (spacePosition > 0) {
-    request.colourWord = LeftText(commandText, spacePosition - 1);
-    request.beepCount = RoundToLong(ParseNumber(MidText(commandText, spacePosition + 1, 32767)));
-  } else {
-    request.colourWord = commandText;
-  }
-  return request;
+  if (spacePosition <= 0) return {commandText, 0};
+  return {LeftText(commandText, spacePosition - 1),
+          RoundToLong(ParseNumber(MidText(commandText, spacePosition + 1, 32767)))};
 }
 
 void PaintScreen(int16_t foreground) {

@@ -21,7 +21,7 @@ uint8_t PortDigit(uint8_t i) { return static_cast<uint8_t>('1' + (i & (Ports - 1
 bool Mentions(const String& commandText, uint8_t i) {
   uint8_t text[3] = {'/', 'R', PortDigit(i)};
   if (!Removes(i)) text[1] = text[2];
-  return FindText(commandText, String(text, Removes(i) ? 3 : 2)) > 0;
+  return FindBytes(commandText, text, Removes(i) ? 3 : 2) > 0;
 }
 
 // The standard base ports: 3F8h, 2F8h, 3E8h and 2E8h for COM1 to COM4; a
