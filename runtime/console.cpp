@@ -13,7 +13,7 @@ constexpr uint8_t LineEnd[2] = {pc::CarriageReturn, pc::LineFeed};
 constexpr uint16_t high(uint8_t value) { return static_cast<uint16_t>(value << 8); }
 constexpr uint16_t pair(uint8_t highByte, uint8_t lowByte) { return static_cast<uint16_t>(highByte << 8 | lowByte); }
 
-void writeStandardOutput(const uint8_t* bytes, uint16_t length) {
+__attribute__((noinline)) void writeStandardOutput(const uint8_t* bytes, uint16_t length) {
   platform::FarAddress buffer = platform::dataAddress(bytes, length);
   platform::Registers& registers = PrepareCall(high(pc::WriteHandle), pc::StandardOutputHandle, buffer.offset);
   registers.cx = length;

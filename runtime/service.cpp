@@ -24,3 +24,8 @@ __attribute__((noipa)) platform::Registers& PrepareCall(uint16_t ax, uint16_t bx
 
 __attribute__((noipa)) const platform::Registers& CallVideo() { return call(pc::VideoService); }
 __attribute__((noipa)) const platform::Registers& CallDos() { return call(pc::DosService); }
+
+__attribute__((noipa)) const platform::Registers& VideoCall(uint16_t ax) {
+  PrepareCall(ax);
+  return CallVideo();
+}

@@ -14,7 +14,11 @@ platform::Registers& PrepareCall(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0);
 const platform::Registers& CallVideo();
 const platform::Registers& CallDos();
 
-inline const platform::Registers& VideoCall(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0) {
+// A video BIOS call with BX = DX = 0, the commonest kind, out of line so that
+// its call sites load AX only.
+const platform::Registers& VideoCall(uint16_t ax);
+
+inline const platform::Registers& VideoCall(uint16_t ax, uint16_t bx, uint16_t dx = 0) {
   PrepareCall(ax, bx, dx);
   return CallVideo();
 }

@@ -30,49 +30,39 @@ const platform::Registers& readDisplayCombination() { return VideoCall(pc::ReadD
 
 const platform::Registers& egaInformation() { return VideoCall(pc::AlternateFunctions << 8, pc::EgaInformation); }
 
-// The steps that yield a code; 0 means: go on to the next step.
-int16_t byHerculesTest() {
-  displayState.videoSegment = pc::ColourVideoSegment;
-  if (!crtControllerIsMonochrome()) return 0;
-  displayState.videoSegment = pc::MonochromeVideoSegment;
-  return verticalSyncChanges() ? Hercules : 0;
-}
+// The steps of the detection, the first that yields a code ending it. The CRT
+// controller's port is read once: no step changes it.
+int16_t probedCode(bool monochromeController) {
+  displayState.videoSegment = monochromeController ? pc::MonochromeVideoSegment : pc::ColourVideoSegment;
+  if (monochromeController && verticalSyncChanges()) return Hercules;
 
-int16_t byDisplayCombination() {
-  const platform::Registers& answer = readDisplayCombination();
-  if (answer.al != pc::DisplayCombinationPresent) return 0;
-  if (answer.bl == pc::VgaAnalogMonochromeDisplay) return crtControllerIsMonochrome() ? VGAMono : VGAMonoOnColour;
-  if (answer.bl == pc::VgaAnalogColourDisplay) return crtControllerIsMonochrome() ? VGAMono : VGAColour;
-  return 0;
-}
+  const platform::Registers& combination = readDisplayCombination();
+  if (combination.al == pc::DisplayCombinationPresent) {
+    if (combination.bl == pc::VgaAnalogMonochromeDisplay) return monochromeController ? VGAMono : VGAMonoOnColour;
+    if (combination.bl == pc::VgaAnalogColourDisplay) return monochromeController ? VGAMono : VGAColour;
+  }
 
-int16_t byEgaInformation() {
-  const platform::Registers& answer = egaInformation();
-  if (answer.bl == pc::EgaInformation) return 0;  // no EGA-class BIOS
-  if ((answer.cl & EgaSwitchBits) != EgaSwitchBits) return answer.bh == 0 ? EGAColour : EGAMono;
-  return answer.bh == 0 ? EGAColourSwitch6 : 0;
-}
+  const platform::Registers& ega = egaInformation();
+  if (ega.bl != pc::EgaInformation) {  // an EGA-class BIOS answered
+    if ((ega.cl & EgaSwitchBits) != EgaSwitchBits) return ega.bh == 0 ? EGAColour : EGAMono;
+    if (ega.bh == 0) return EGAColourSwitch6;
+  }
 
-// Here the display combination service counts as absent only when AL comes back 0.
-int16_t byRemainingSigns() {
-  if (crtControllerIsMonochrome()) return MonoAdapter;
+  if (monochromeController) return MonoAdapter;
+  // Here the display combination service counts as absent only when AL comes back 0.
   const platform::Registers& answer = readDisplayCombination();
   if (answer.al == 0) {
     displayState.retracePort = pc::ColourStatusPort;
     return CGA;
   }
-  displayState.retracePort = 0;
   return answer.bl == pc::McgaAnalogMonochromeDisplay ? MCGAMono : MCGAColour;
 }
 
 }  // namespace
 
 int16_t DetectDisplay() {
-  if (displayState.displayType != 0) return static_cast<int16_t>(displayState.displayType);
-  int16_t code = byHerculesTest();
-  if (code == 0) code = byDisplayCombination();
-  if (code == 0) code = byEgaInformation();
-  if (code == 0) code = byRemainingSigns();
-  displayState.displayType = static_cast<uint16_t>(code);
-  return code;
+  if (displayState.displayType == 0) {
+    displayState.displayType = static_cast<uint16_t>(probedCode(crtControllerIsMonochrome()));
+  }
+  return static_cast<int16_t>(displayState.displayType);
 }
