@@ -315,6 +315,18 @@ TEST(FindText, StartsAtPositionOneWhenNoStartIsGiven) {
   EXPECT_EQ(FindText(StringOf("abc"), StringOf("")), 1);
 }
 
+// The programs search for literals, which are searched for where they stand:
+// every byte of the literal but its terminator is the pattern.
+TEST(FindText, ALiteralPatternIsItsBytesWithoutTheTerminator) {
+  EXPECT_EQ(FindText(StringOf("RED 5"), " "), 4);
+  EXPECT_EQ(FindText(StringOf("/1 ?"), "?"), 4);
+  EXPECT_EQ(FindText(StringOf("red"), "RED"), 0);
+  EXPECT_EQ(FindText(StringOf("abc"), ""), 1);
+  EXPECT_EQ(FindText(StringOf(""), ""), 0);
+  EXPECT_EQ(FindText(StringOf("a\0b\0c"s), "\0c"), 4);
+  EXPECT_EQ(FindText(StringOf("a\0b\0c"s), "\0c", 5), 0);
+}
+
 // --- CompareText and CompareLong ------------------------------------------------
 
 struct CompareTextCase {
