@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "emulator/runner.h"
 #include "sim/machines.h"
 
@@ -65,14 +66,14 @@ int main(int argc, char** argv) {
 
   std::printf("%-32s %12s %10s\n", "executable", "bytes", "aim");
   for (auto [name, aim] : {std::pair<const char*, long>{"TINCT.EXE", 4096}, {"VESTRA.EXE", 3584}}) {
-    auto file = emulator::ReadFile(dir + "/" + name);
+    auto file = file_bytes::Read(dir + "/" + name);
     long bytes = file ? static_cast<long>(file->size()) : -1L;
     std::printf("%-32s %12ld %10ld  %s\n", name, bytes, aim, Verdict(bytes, aim));
   }
 
   std::printf("\n%-32s %12s %12s %12s %10s\n", "command", "instructions", "port reads", "DOS/BIOS", "aim");
   for (const Command& c : Commands) {
-    auto file = emulator::ReadFile(dir + "/" + c.exe);
+    auto file = file_bytes::Read(dir + "/" + c.exe);
     if (!file) {
       std::printf("%-32s cannot read %s\n", c.label, c.exe);
       continue;

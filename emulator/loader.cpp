@@ -1,10 +1,11 @@
 // Loading as MS-DOS does it: the PSP is already in the machine (with the
 // command tail and, at offset 2, the segment just past the memory block).
+#include "emulator/loader.h"
+
 #include <cstring>
 
 #include "platform/dos/mz.h"
 #include "platform/pc.h"
-#include "emulator/runner.h"
 
 namespace emulator {
 

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "emulator/file_reading.h"
 #include "emulator/prefixes.h"
 #include "emulator/untranslatable.h"
 #include "platform/pc.h"
@@ -329,12 +328,6 @@ const char* StopName(Stop stop) {
     case Stop::InternalError: return "internal error";
   }
   return "?";
-}
-
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-  FileContents contents = ReadWholeFile(path, MaxProgramBytes);
-  if (!contents.error.empty()) return std::nullopt;
-  return std::move(contents.bytes);
 }
 
 Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options) {

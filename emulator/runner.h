@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/loader.h"
 #include "sim/machine.h"
 
 namespace emulator {
@@ -27,23 +28,6 @@ enum class Stop : uint8_t {
 };
 
 const char* StopName(Stop stop);
-
-// The registers DOS starts a program with.
-struct EntryState {
-  uint16_t cs = 0, ip = 0, ss = 0, sp = 0, ds = 0, es = 0;
-  uint16_t loadSegment = 0;      // where the image starts
-  uint16_t imageParagraphs = 0;  // of the load image
-};
-
-struct LoadResult {
-  std::optional<EntryState> entry;
-  uint16_t error = 0;  // DOS error code when refused: 8 = not enough memory, 11 = bad format
-  std::string detail;
-};
-
-// Copies `file` into the machine below the top of memory that its PSP names,
-// as DOS does: MZ at PSP+10h with its relocations applied, COM at PSP:0100h.
-LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file);
 
 // Where a run has got to, kept up to date for a watcher that may outlive the
 // run (another process, when the CPU library takes the run down).
@@ -78,6 +62,5 @@ struct Outcome {
 // Loads and runs `file` on `machine` until it ends or is stopped.
 Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options = {});
 
-std::optional<std::vector<uint8_t>> ReadFile(const std::string& path);
 
 }  // namespace emulator

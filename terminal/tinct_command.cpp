@@ -1,12 +1,12 @@
 // `tinct`: TINCT as a native command.
 #include "runtime/process.h"
 #include "terminal/native_command.h"
-#include "terminal/unix_options.h"
+#include "unix/unix_options.h"
 #include "tinct/colour_clear.h"
 
 namespace {
 
-const terminal::CommandText Tinct = {
+const unix_command::CommandText Tinct = {
     "tinct",
     "Usage: tinct COLOUR [BEEPS]\n"
     "  or:  tinct /?\n"
@@ -31,6 +31,6 @@ const terminal::CommandText Tinct = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = terminal::AnswerUnixOption(argc, argv, Tinct)) return *answered;
+  if (auto answered = unix_command::AnswerUnixOption(argc, argv, Tinct)) return *answered;
   return terminal::RunNativeCommand(argc, argv, [] { StartProgram(ColourClearMain); });
 }

@@ -1,12 +1,12 @@
 // `vestra`: VESTRA as a native command.
 #include "runtime/process.h"
 #include "terminal/native_command.h"
-#include "terminal/unix_options.h"
+#include "unix/unix_options.h"
 #include "vestra/port_table.h"
 
 namespace {
 
-const terminal::CommandText Vestra = {
+const unix_command::CommandText Vestra = {
     "vestra",
     "Usage: vestra [/1] [/2] [/3] [/4] [/R1] [/R2] [/R3] [/R4]\n"
     "  or:  vestra /?\n"
@@ -31,6 +31,6 @@ const terminal::CommandText Vestra = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = terminal::AnswerUnixOption(argc, argv, Vestra)) return *answered;
+  if (auto answered = unix_command::AnswerUnixOption(argc, argv, Vestra)) return *answered;
   return terminal::RunNativeCommand(argc, argv, [] { StartProgram(PortTableMain); });
 }

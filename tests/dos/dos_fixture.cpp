@@ -1,3 +1,4 @@
+#include "tests/support/file_bytes.h"
 #include "tests/dos/dos_fixture.h"
 
 #include <algorithm>
@@ -50,7 +51,7 @@ std::string ExecutablePath(Program program) {
 }
 
 std::vector<uint8_t> Executable(Program program) {
-  auto bytes = emulator::ReadFile(ExecutablePath(program));
+  auto bytes = file_bytes::Read(ExecutablePath(program));
   EXPECT_TRUE(bytes.has_value()) << "cannot read " << ExecutablePath(program);
   return bytes.value_or(std::vector<uint8_t>{});
 }

@@ -50,7 +50,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the package of each library the commands link: the C
 # library, and the one that holds dosrun's unicorn library.
-unicorn=$(ldd "$build/emulator/dosrun" | awk '/libunicorn/ { print $3 }')
+unicorn=$(ldd "$build/dosrun/dosrun" | awk '/libunicorn/ { print $3 }')
 unicorn_package=$(dpkg -S "$(readlink -f "$unicorn")" 2> /dev/null | head -1 | cut -d: -f1)
 [ -n "$unicorn_package" ] || fail "no Debian package holds dosrun's unicorn library ($unicorn)"
 depended=$(tr ',' '\n' <<< "$depends" | sed -e 's/(.*//' -e 's/ //g')

@@ -1,8 +1,8 @@
-#include "emulator/text_image.h"
+#include "pictures/text_image.h"
 
-#include "emulator/cp437_fonts.h"
+#include "pictures/cp437_fonts.h"
 
-namespace emulator {
+namespace pictures {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error
   return canvas.take();
 }
 
-}  // namespace emulator
+}  // namespace pictures

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace emulator {
+namespace pictures {
 
 // Adapters by the character cells they draw text in.
 enum class Adapter : uint8_t {
@@ -63,4 +63,4 @@ std::optional<CellSize> CellSizeOf(const TextScreen& screen, std::string& error)
 // wide, as the slower dot clock draws it.
 std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error);
 
-}  // namespace emulator
+}  // namespace pictures

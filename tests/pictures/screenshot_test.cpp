@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "emulator/machine_names.h"
+#include "tests/support/file_bytes.h"
+#include "sim/machine_names.h"
 #include "emulator/runner.h"
-#include "emulator/screenshot.h"
-#include "tests/emulator/png_reader.h"
+#include "pictures/screenshot.h"
+#include "tests/pictures/png_reader.h"
 #include "tests/support/case_table.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using case_table::CaseName;
 using case_table::PrintTo;
 
-using emulator::Adapter;
+using pictures::Adapter;
 using screenshot_test::Picture;
 
 constexpr uint32_t Black = 0x000000, Grey = 0xAAAAAA;
@@ -40,7 +41,7 @@ std::string ScratchFile(const std::string& name) {
 }
 
 sim::MachineConfig Named(const std::string& name) {
-  std::optional<sim::MachineConfig> config = emulator::MachineNamed(name);
+  std::optional<sim::MachineConfig> config = sim::MachineNamed(name);
   EXPECT_TRUE(config) << "no machine named " << name;
   return config.value_or(sim::MachineConfig{});
 }
@@ -48,7 +49,7 @@ sim::MachineConfig Named(const std::string& name) {
 // Runs a DOS executable on `machine`; VESTRA's help waits for a key, and with
 // none typed the budget ends the run there.
 emulator::Outcome RunProgram(sim::Machine& machine, const char* executable, const std::string& tail) {
-  std::optional<std::vector<uint8_t>> file = emulator::ReadFile(DosExecutable(executable));
+  std::optional<std::vector<uint8_t>> file = file_bytes::Read(DosExecutable(executable));
   EXPECT_TRUE(file) << "cannot read " << DosExecutable(executable);
   machine.setCommandTail(tail);
   emulator::Options options;
@@ -58,7 +59,7 @@ emulator::Outcome RunProgram(sim::Machine& machine, const char* executable, cons
 
 Picture Screenshot(const sim::Machine& machine, const std::string& name) {
   std::string path = ScratchFile(name), error;
-  EXPECT_TRUE(emulator::WriteScreenshot(machine, path, error)) << error;
+  EXPECT_TRUE(pictures::WriteScreenshot(machine, path, error)) << error;
   std::optional<Picture> picture = screenshot_test::ReadPng(path);
   EXPECT_TRUE(picture) << "cannot read back " << path;
   std::remove(path.c_str());
@@ -171,7 +172,7 @@ struct AdapterCase {
 class Adapters : public ::testing::TestWithParam<AdapterCase> {};
 
 TEST_P(Adapters, FollowTheVideoBios) {
-  EXPECT_EQ(emulator::AdapterOf(Named(GetParam().machine).video), GetParam().adapter);
+  EXPECT_EQ(pictures::AdapterOf(Named(GetParam().machine).video), GetParam().adapter);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "emulator/cp437_fonts.h"
-#include "emulator/psf.h"
+#include "pictures/cp437_fonts.h"
+#include "pictures/psf.h"
 #include "tests/support/case_table.h"
 
 namespace {
@@ -64,7 +64,7 @@ Bytes Psf2WithTable() {
 
 TEST(Psf1, ReadsGlyphsAndSingleCharactersOfTheTable) {
   std::string error;
-  auto font = emulator::ReadPsf(Psf1WithTable(), error);
+  auto font = pictures::ReadPsf(Psf1WithTable(), error);
   ASSERT_TRUE(font) << error;
   EXPECT_EQ(font->width, 8);
   EXPECT_EQ(font->height, 2);
@@ -80,7 +80,7 @@ TEST(Psf1, WithoutATableHasGlyphsInTheirOrderOnly) {
   Bytes b = {0x36, 0x04, 0x00, 1};
   for (int g = 0; g < 256; ++g) b.push_back(static_cast<uint8_t>(g ^ 0x5A));
   std::string error;
-  auto font = emulator::ReadPsf(b, error);
+  auto font = pictures::ReadPsf(b, error);
   ASSERT_TRUE(font) << error;
   EXPECT_EQ(font->glyphs[0x9B], (Bytes{0x9B ^ 0x5A}));
   EXPECT_TRUE(font->glyphOf.empty());
@@ -88,7 +88,7 @@ TEST(Psf1, WithoutATableHasGlyphsInTheirOrderOnly) {
 
 TEST(Psf2, ReadsWideRowsAndUtf8CharactersOfTheTable) {
   std::string error;
-  auto font = emulator::ReadPsf(Psf2WithTable(), error);
+  auto font = pictures::ReadPsf(Psf2WithTable(), error);
   ASSERT_TRUE(font) << error;
   EXPECT_EQ(font->width, 9);
   EXPECT_EQ(font->height, 2);
@@ -112,7 +112,7 @@ class BadFonts : public ::testing::TestWithParam<BadFont> {};
 
 TEST_P(BadFonts, AreRefusedWithAReason) {
   std::string error;
-  EXPECT_FALSE(emulator::ReadPsf(GetParam().bytes, error));
+  EXPECT_FALSE(pictures::ReadPsf(GetParam().bytes, error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -141,7 +141,7 @@ struct GlyphCase {
 class Cp437Glyphs : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(Cp437Glyphs, AreTheFontsGlyphs) {
-  const uint8_t* glyph = emulator::Cp437Glyph(GetParam().height, GetParam().code);
+  const uint8_t* glyph = pictures::Cp437Glyph(GetParam().height, GetParam().code);
   ASSERT_NE(glyph, nullptr);
   EXPECT_EQ(Bytes(glyph, glyph + GetParam().height), GetParam().rows);
 }
@@ -165,6 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"NulIsBlank8x8", 8, 0x00, {0, 0, 0, 0, 0, 0, 0, 0}}),
     CaseName<GlyphCase>);
 
-TEST(Cp437Glyphs, NoFontOfOtherHeights) { EXPECT_EQ(emulator::Cp437Glyph(12, 'A'), nullptr); }
+TEST(Cp437Glyphs, NoFontOfOtherHeights) { EXPECT_EQ(pictures::Cp437Glyph(12, 'A'), nullptr); }
 
 }  // namespace

@@ -23,12 +23,12 @@
 #include <string>
 #include <vector>
 
-#include "emulator/file_reading.h"
+#include "dosrun/file_reading.h"
 #include "emulator/isolation.h"
-#include "emulator/machine_names.h"
-#include "emulator/report.h"
+#include "sim/machine_names.h"
+#include "dosrun/report.h"
 #include "emulator/runner.h"
-#include "emulator/screenshot.h"
+#include "pictures/screenshot.h"
 #include "sim/dos_services.h"
 #include "sim/machine.h"
 
@@ -48,7 +48,7 @@ void writeUsage(std::ostream& out) {
       << "              [--time-limit SECONDS] [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
       << "       dosrun --help | --version\n"
       << "machines:";
-  for (const auto& m : emulator::NamedMachines()) out << " " << m.name;
+  for (const auto& m : sim::NamedMachines()) out << " " << m.name;
   out << "\n";
 }
 
@@ -237,10 +237,10 @@ int main(int argc, char** argv) {
   std::string program = argv[i++];
   std::vector<std::string> arguments(argv + i, argv + argc);
 
-  std::optional<sim::MachineConfig> config = emulator::MachineNamed(machineName);
+  std::optional<sim::MachineConfig> config = sim::MachineNamed(machineName);
   if (!config) return usage("no machine named " + machineName);
   if (memoryTop) config->memoryTopSegment = *memoryTop;
-  emulator::FileContents file = emulator::ReadWholeFile(program, emulator::MaxProgramBytes);
+  dosrun::FileContents file = dosrun::ReadWholeFile(program, dosrun::MaxProgramBytes);
   if (!file.error.empty()) return cannot("read", program, file.error);
   // Made now, so that a report that cannot be written stops dosrun before the run.
   if (reportFile) {
@@ -261,11 +261,11 @@ int main(int argc, char** argv) {
     else machine.standardInput().typeKey(key.code);
   }
   if (inputFile) {
-    auto input = emulator::ReadWholeFile(*inputFile, emulator::MaxInputBytes, emulator::FileKind::AnyReadable);
+    auto input = dosrun::ReadWholeFile(*inputFile, dosrun::MaxInputBytes, dosrun::FileKind::AnyReadable);
     if (!input.error.empty()) return cannot("read", *inputFile, input.error);
     machine.standardInput().redirect(std::string(input.bytes.begin(), input.bytes.end()));
   } else if (fromStdin) {
-    auto input = emulator::ReadStream(0, emulator::MaxInputBytes);
+    auto input = dosrun::ReadStream(0, dosrun::MaxInputBytes);
     if (!input.error.empty()) return cannot("read", "standard input", input.error);
     machine.standardInput().redirect(std::string(input.bytes.begin(), input.bytes.end()));
   }
@@ -275,11 +275,11 @@ int main(int argc, char** argv) {
   auto afterRun = [&](sim::Machine& m, const emulator::Outcome& o) {
     std::string problems;
     if (reportFile) {
-      std::string error = writeFile(*reportFile, emulator::ReportJson(m, o, machineName));
+      std::string error = writeFile(*reportFile, dosrun::ReportJson(m, o, machineName));
       if (!error.empty()) problems += "dosrun: cannot write " + *reportFile + ": " + error + "\n";
     }
     std::string screenshotError;
-    if (screenshotFile && !emulator::WriteScreenshot(m, *screenshotFile, screenshotError)) {
+    if (screenshotFile && !pictures::WriteScreenshot(m, *screenshotFile, screenshotError)) {
       problems += "dosrun: no screenshot: " + screenshotError + "\n";
     }
     return problems;

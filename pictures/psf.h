@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace emulator {
+namespace pictures {
 
 struct ConsoleFont {
   int width = 0;   // pixels; each row is (width + 7) / 8 bytes, leftmost pixel in the top bit
@@ -26,4 +26,4 @@ struct ConsoleFont {
 // Reads a PSF1 or PSF2 font from the bytes of its (uncompressed) file.
 std::optional<ConsoleFont> ReadPsf(const std::vector<uint8_t>& bytes, std::string& error);
 
-}  // namespace emulator
+}  // namespace pictures

@@ -1,10 +1,10 @@
-#include "terminal/unix_options.h"
+#include "unix/unix_options.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-namespace terminal {
+namespace unix_command {
 
 const char* ProjectVersion() { return TINCT_VESTRA_VERSION; }
 
@@ -30,4 +30,4 @@ std::optional<int> AnswerUnixOption(int argc, char** argv, const CommandText& co
   return std::nullopt;
 }
 
-}  // namespace terminal
+}  // namespace unix_command

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-namespace emulator {
+namespace pictures {
 
 // `height` rows of 8 pixels, one byte a row, the leftmost pixel in the top
 // bit; nullptr for a height there is no font of.
 const uint8_t* Cp437Glyph(int height, uint8_t code);
 
-}  // namespace emulator
+}  // namespace pictures

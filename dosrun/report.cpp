@@ -1,10 +1,10 @@
-#include "emulator/report.h"
+#include "dosrun/report.h"
 
 #include <cstdio>
 
 #include "platform/pc.h"
 
-namespace emulator {
+namespace dosrun {
 
 namespace {
 
@@ -33,13 +33,13 @@ std::string hex(unsigned value, int digits) {
 
 }  // namespace
 
-std::string ReportJson(const sim::Machine& machine, const Outcome& outcome, const std::string& machineName) {
+std::string ReportJson(const sim::Machine& machine, const emulator::Outcome& outcome, const std::string& machineName) {
   std::string j = "{\n";
   j += "  \"machine\": " + quoted(machineName) + ",\n";
-  j += "  \"stop\": " + quoted(StopName(outcome.stop)) + ",\n";
-  j += "  \"error\": " + (outcome.stop == Stop::Ended ? std::string("null") : quoted(outcome.detail)) + ",\n";
+  j += "  \"stop\": " + quoted(emulator::StopName(outcome.stop)) + ",\n";
+  j += "  \"error\": " + (outcome.stop == emulator::Stop::Ended ? std::string("null") : quoted(outcome.detail)) + ",\n";
   j += "  \"exitCode\": " + (outcome.exitCode ? std::to_string(*outcome.exitCode) : std::string("null")) + ",\n";
-  if (outcome.stop == Stop::LoadRefused) j += "  \"loadError\": " + std::to_string(outcome.loadError) + ",\n";
+  if (outcome.stop == emulator::Stop::LoadRefused) j += "  \"loadError\": " + std::to_string(outcome.loadError) + ",\n";
   j += "  \"instructions\": " + std::to_string(outcome.instructions) + ",\n";
   // What a long run did not keep: events of the record, bytes of standard output.
   j += "  \"cut\": {\"recordEvents\": " + std::to_string(machine.record().dropped()) +
@@ -96,4 +96,4 @@ std::string ReportJson(const sim::Machine& machine, const Outcome& outcome, cons
   return j;
 }
 
-}  // namespace emulator
+}  // namespace dosrun

@@ -1,8 +1,8 @@
-#include "emulator/png_file.h"
+#include "pictures/png_file.h"
 
 #include <png.h>
 
-namespace emulator {
+namespace pictures {
 
 bool WritePng(const std::string& path, const Image& image, std::string& error) {
   png_image png{};
@@ -18,4 +18,4 @@ bool WritePng(const std::string& path, const Image& image, std::string& error) {
   return true;
 }
 
-}  // namespace emulator
+}  // namespace pictures

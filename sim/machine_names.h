@@ -7,7 +7,7 @@
 
 #include "sim/configuration.h"
 
-namespace emulator {
+namespace sim {
 
 struct NamedMachine {
   const char* name;
@@ -17,4 +17,4 @@ struct NamedMachine {
 const std::vector<NamedMachine>& NamedMachines();
 std::optional<sim::MachineConfig> MachineNamed(const std::string& name);
 
-}  // namespace emulator
+}  // namespace sim

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "emulator/text_image.h"
+#include "pictures/text_image.h"
 #include "tests/support/case_table.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using case_table::CaseName;
 using case_table::PrintTo;
 
-using emulator::Adapter;
+using pictures::Adapter;
 
 constexpr uint8_t FullBlock = 0xDB;
 
@@ -33,9 +33,9 @@ struct Page {
   }
 };
 
-emulator::Image Draw(const Page& page, Adapter adapter, uint8_t mode, uint8_t columns = 80, uint8_t rows = 25,
+pictures::Image Draw(const Page& page, Adapter adapter, uint8_t mode, uint8_t columns = 80, uint8_t rows = 25,
                      bool analogMonochromeDisplay = false) {
-  emulator::TextScreen screen;
+  pictures::TextScreen screen;
   screen.adapter = adapter;
   screen.mode = mode;
   screen.columns = columns;
@@ -43,13 +43,13 @@ emulator::Image Draw(const Page& page, Adapter adapter, uint8_t mode, uint8_t co
   screen.analogMonochromeDisplay = analogMonochromeDisplay;
   screen.cells = page.cells.data();
   std::string error;
-  std::optional<emulator::Image> image = emulator::DrawTextScreen(screen, error);
+  std::optional<pictures::Image> image = pictures::DrawTextScreen(screen, error);
   EXPECT_TRUE(image) << error;
-  return image.value_or(emulator::Image{});
+  return image.value_or(pictures::Image{});
 }
 
 // The colours in the cell's rectangle, each once, in the order first met.
-std::vector<uint32_t> ColoursIn(const emulator::Image& image, int left, int top, int width, int height) {
+std::vector<uint32_t> ColoursIn(const pictures::Image& image, int left, int top, int width, int height) {
   std::vector<uint32_t> colours;
   for (int y = top; y < top + height; ++y) {
     for (int x = left; x < left + width; ++x) {
@@ -74,7 +74,7 @@ class PictureSizes : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(PictureSizes, AreTheAdaptersScreens) {
   const SizeCase& c = GetParam();
-  emulator::Image image = Draw(Page(), c.adapter, c.mode, c.columns, c.rows);
+  pictures::Image image = Draw(Page(), c.adapter, c.mode, c.columns, c.rows);
   EXPECT_EQ(image.width, c.width);
   EXPECT_EQ(image.height, c.height);
   EXPECT_EQ(image.rgb.size(), static_cast<size_t>(c.width) * c.height * 3);
@@ -97,11 +97,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GraphicsModes, AreRefused) {
   Page page;
   for (uint8_t mode : {0x04, 0x06, 0x12, 0x13}) {
-    emulator::TextScreen screen;
+    pictures::TextScreen screen;
     screen.mode = mode;
     screen.cells = page.cells.data();
     std::string error;
-    EXPECT_FALSE(emulator::DrawTextScreen(screen, error)) << "mode " << int(mode);
+    EXPECT_FALSE(pictures::DrawTextScreen(screen, error)) << "mode " << int(mode);
     EXPECT_NE(error.find("not a text mode"), std::string::npos);
   }
 }
@@ -119,7 +119,7 @@ class ColourAttributes : public ::testing::TestWithParam<ColourCase> {};
 TEST_P(ColourAttributes, FillTheCellInOneColour) {
   Page page;
   page.put(3, 10, GetParam().character, GetParam().attribute);
-  emulator::Image image = Draw(page, Adapter::Vga, 3);
+  pictures::Image image = Draw(page, Adapter::Vga, 3);
   EXPECT_EQ(ColoursIn(image, 10 * 9, 3 * 16, 9, 16), std::vector<uint32_t>{GetParam().colour});
 }
 
@@ -142,7 +142,7 @@ TEST(AnalogMonochromeDisplay, ShowsColoursAsTheirSummedGrey) {
   // Bright red's levels 3Fh, 15h, 15h sum to 22h: 8Ah in 8 bits.
   Page page;
   page.put(0, 0, FullBlock, 0x0C);
-  emulator::Image image = Draw(page, Adapter::Vga, 3, 80, 25, true);
+  pictures::Image image = Draw(page, Adapter::Vga, 3, 80, 25, true);
   EXPECT_EQ(ColoursIn(image, 0, 0, 9, 16), std::vector<uint32_t>{0x8A8A8A});
 }
 
@@ -162,7 +162,7 @@ TEST_P(MonochromeAttributes, DrawAsTheMonochromeAdapter) {
   const MonochromeCase& c = GetParam();
   Page page;
   page.put(5, 20, c.character, c.attribute);
-  emulator::Image image = Draw(page, Adapter::Monochrome, 7);
+  pictures::Image image = Draw(page, Adapter::Monochrome, 7);
   int left = 20 * 9, top = 5 * 14;
   EXPECT_EQ(ColoursIn(image, left, top, 9, 14), c.colours);
   EXPECT_EQ(ColoursIn(image, left, top + 13, 9, 1), std::vector<uint32_t>{c.underlineRowColour});
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MonochromeAttributes, UnderlineIsOnlyTheFourteenthRow) {
   Page page;
   page.put(0, 0, ' ', 0x01);
-  emulator::Image image = Draw(page, Adapter::Monochrome, 7);
+  pictures::Image image = Draw(page, Adapter::Monochrome, 7);
   EXPECT_EQ(ColoursIn(image, 0, 0, 9, 13), std::vector<uint32_t>{0x000000});
   EXPECT_EQ(ColoursIn(image, 0, 13, 9, 1), std::vector<uint32_t>{0xAAAAAA});
 }
@@ -203,7 +203,7 @@ class NinthColumn : public ::testing::TestWithParam<NinthColumnCase> {};
 TEST_P(NinthColumn, RepeatsTheEighthForLineDrawingOnly) {
   Page page;
   page.put(2, 7, GetParam().character, 0x0F);
-  emulator::Image image = Draw(page, Adapter::Vga, 3);
+  pictures::Image image = Draw(page, Adapter::Vga, 3);
   int left = 7 * 9, top = 2 * 16;
   bool eighthLit = false;
   for (int y = top; y < top + 16; ++y) {
@@ -227,7 +227,7 @@ TEST(FortyColumns, DrawEachDotTwoPixelsWide) {
   // 'V' in the CGA's 8x8 font: first row C6h.
   Page page;
   page.put(0, 0, 'V', 0x0F, 40);
-  emulator::Image image = Draw(page, Adapter::Cga, 1, 40);
+  pictures::Image image = Draw(page, Adapter::Cga, 1, 40);
   const uint32_t W = 0xFFFFFF, B = 0x000000;
   std::vector<uint32_t> row;
   for (int x = 0; x < 16; ++x) row.push_back(image.pixel(x, 0));

@@ -23,7 +23,7 @@
 #endif
 
 #include "emulator/isolation.h"
-#include "emulator/report.h"
+#include "dosrun/report.h"
 #include "emulator/runner.h"
 #include "sim/machines.h"
 
@@ -83,7 +83,7 @@ TEST_P(RandomPrograms, EndInAReportWithinTheirTime) {
     auto start = std::chrono::steady_clock::now();
     emulator::IsolatedRun run = emulator::RunIsolated(
         machine, program, options,
-        [](sim::Machine& m, const emulator::Outcome& o) { return emulator::ReportJson(m, o, "vga"); });
+        [](sim::Machine& m, const emulator::Outcome& o) { return dosrun::ReportJson(m, o, "vga"); });
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const emulator::Outcome& outcome = run.outcome;
     ASSERT_NE(outcome.stop, emulator::Stop::InternalError) << Hex(program) << ": " << outcome.detail;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "emulator/psf.h"
+#include "pictures/psf.h"
 #include "platform/code_page_437.h"
 
 namespace {
@@ -40,14 +40,14 @@ std::optional<std::vector<uint8_t>> readMaybeCompressed(const std::string& path)
   return bytes;
 }
 
-std::optional<emulator::ConsoleFont> loadFont(const std::string& path) {
+std::optional<pictures::ConsoleFont> loadFont(const std::string& path) {
   std::optional<std::vector<uint8_t>> bytes = readMaybeCompressed(path);
   if (!bytes) {
     std::cerr << "make_cp437_fonts: cannot read " << path << "\n";
     return std::nullopt;
   }
   std::string error;
-  std::optional<emulator::ConsoleFont> font = emulator::ReadPsf(*bytes, error);
+  std::optional<pictures::ConsoleFont> font = pictures::ReadPsf(*bytes, error);
   if (!font) {
     std::cerr << "make_cp437_fonts: " << path << ": " << error << "\n";
     return std::nullopt;
@@ -63,7 +63,7 @@ void put(Glyphs& glyphs, int height, uint8_t code, const std::vector<uint8_t>& g
   for (int row = 0; row < height; ++row) glyphs[code * height + row] = glyph[row];
 }
 
-std::optional<Glyphs> fromUnicodeTable(const emulator::ConsoleFont& font, const std::string& path) {
+std::optional<Glyphs> fromUnicodeTable(const pictures::ConsoleFont& font, const std::string& path) {
   Glyphs glyphs(256 * font.height, 0);
   std::string missing;
   for (int code = 1; code < 256; ++code) {
@@ -95,7 +95,7 @@ constexpr Borrowed FromCodePage850[] = {
     {0xAF, 0xAF},  // right-pointing double angle quotation mark
 };
 
-std::optional<Glyphs> fromCodePage865(const emulator::ConsoleFont& font, const emulator::ConsoleFont& codePage850,
+std::optional<Glyphs> fromCodePage865(const pictures::ConsoleFont& font, const pictures::ConsoleFont& codePage850,
                                       const std::string& path) {
   if (codePage850.height != font.height) {
     std::cerr << "make_cp437_fonts: " << path << ": the code page 850 font is of another height\n";
@@ -176,13 +176,13 @@ int main(int argc, char** argv) {
 
   std::ofstream out(argv[1]);
   out << "// Made by make_cp437_fonts from Linux console fonts; do not edit.\n"
-      << "#include \"emulator/cp437_fonts.h\"\n\nnamespace emulator {\n\nnamespace {\n\n";
+      << "#include \"pictures/cp437_fonts.h\"\n\nnamespace pictures {\n\nnamespace {\n\n";
   for (const Made& made : fonts) writeTable(out, made);
   out << "}  // namespace\n\nconst uint8_t* Cp437Glyph(int height, uint8_t code) {\n  switch (height) {\n";
   for (const Made& made : fonts) {
     out << "    case " << made.height << ": return Glyphs8x" << made.height << " + code * " << made.height << ";\n";
   }
-  out << "    default: return nullptr;\n  }\n}\n\n}  // namespace emulator\n";
+  out << "    default: return nullptr;\n  }\n}\n\n}  // namespace pictures\n";
   out.close();
   if (!out) {
     std::cerr << "make_cp437_fonts: cannot write " << argv[1] << "\n";

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "emulator/isolation.h"
-#include "emulator/report.h"
+#include "dosrun/report.h"
 #include "sim/machines.h"
 
 namespace {
@@ -20,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 // NOP; NOP; NOP; MOV AX,4C00h; INT 21h (the fifth instruction, at 0800:0106)
 const Bytes FiveInstructions = {0x90, 0x90, 0x90, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 
-std::string Report(sim::Machine& m, const emulator::Outcome& o) { return emulator::ReportJson(m, o, "vga"); }
+std::string Report(sim::Machine& m, const emulator::Outcome& o) { return dosrun::ReportJson(m, o, "vga"); }
 
 TEST(Isolation, ACrashInsideTheCpuLibraryIsAFaultAtTheInstructionItWasOn) {
   sim::Machine machine(sim::machines::VgaAnalogColour());

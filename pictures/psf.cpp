@@ -1,6 +1,6 @@
-#include "emulator/psf.h"
+#include "pictures/psf.h"
 
-namespace emulator {
+namespace pictures {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::optional<ConsoleFont> ReadPsf(const std::vector<uint8_t>& bytes, std::strin
   return std::nullopt;
 }
 
-}  // namespace emulator
+}  // namespace pictures

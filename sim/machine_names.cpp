@@ -1,8 +1,8 @@
-#include "emulator/machine_names.h"
+#include "sim/machine_names.h"
 
 #include "sim/machines.h"
 
-namespace emulator {
+namespace sim {
 
 const std::vector<NamedMachine>& NamedMachines() {
   static const std::vector<NamedMachine> machines = {
@@ -29,4 +29,4 @@ std::optional<sim::MachineConfig> MachineNamed(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace emulator
+}  // namespace sim

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "emulator/text_image.h"
+#include "pictures/text_image.h"
 
-namespace emulator {
+namespace pictures {
 
 bool WritePng(const std::string& path, const Image& image, std::string& error);
 
-}  // namespace emulator
+}  // namespace pictures

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "emulator/text_image.h"
+#include "pictures/text_image.h"
 #include "sim/configuration.h"
 #include "sim/machine.h"
 
-namespace emulator {
+namespace pictures {
 
 // The adapter a machine's video BIOS stands for, from the display code it
 // answers with, or else from the services and ports it has.
@@ -21,4 +21,4 @@ TextScreen ScreenOf(const sim::Machine& machine);
 std::optional<Image> DrawScreen(const sim::Machine& machine, std::string& error);
 bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::string& error);
 
-}  // namespace emulator
+}  // namespace pictures

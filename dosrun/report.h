@@ -8,10 +8,10 @@
 #include "emulator/runner.h"
 #include "sim/machine.h"
 
-namespace emulator {
+namespace dosrun {
 
 // Screen text is given with each character byte as the code point of the same
 // number (U+0000 to U+00FF), attributes as two hex digits per cell.
-std::string ReportJson(const sim::Machine& machine, const Outcome& outcome, const std::string& machineName);
+std::string ReportJson(const sim::Machine& machine, const emulator::Outcome& outcome, const std::string& machineName);
 
-}  // namespace emulator
+}  // namespace dosrun

@@ -1,4 +1,4 @@
-#include "emulator/file_reading.h"
+#include "dosrun/file_reading.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace emulator {
+namespace dosrun {
 
 namespace {
 
@@ -54,4 +54,4 @@ FileContents ReadWholeFile(const std::string& path, size_t limit, FileKind kind)
   return contents;
 }
 
-}  // namespace emulator
+}  // namespace dosrun

@@ -1,9 +1,9 @@
-#include "emulator/screenshot.h"
+#include "pictures/screenshot.h"
 
-#include "emulator/png_file.h"
+#include "pictures/png_file.h"
 #include "platform/pc.h"
 
-namespace emulator {
+namespace pictures {
 
 namespace {
 
@@ -59,4 +59,4 @@ bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::
   return image && WritePng(path, *image, error);
 }
 
-}  // namespace emulator
+}  // namespace pictures

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace terminal {
+namespace unix_command {
 
 struct CommandText {
   const char* name;   // the command's name, as the version line shows it
@@ -22,4 +22,4 @@ const char* ProjectVersion();
 // terminal, no signal. Otherwise returns nothing.
 std::optional<int> AnswerUnixOption(int argc, char** argv, const CommandText& command);
 
-}  // namespace terminal
+}  // namespace unix_command

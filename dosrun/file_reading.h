@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace emulator {
+namespace dosrun {
 
 // An MZ header can name at most 65,535 pages of 512 bytes.
 constexpr size_t MaxProgramBytes = 65535u * 512u;
@@ -27,4 +27,4 @@ FileContents ReadWholeFile(const std::string& path, size_t limit, FileKind kind 
 // Everything on descriptor `fd` up to its end, if that comes within `limit` bytes.
 FileContents ReadStream(int fd, size_t limit);
 
-}  // namespace emulator
+}  // namespace dosrun
