@@ -31,6 +31,7 @@
 #include "pictures/screenshot.h"
 #include "sim/dos_services.h"
 #include "sim/machine.h"
+#include "unix/unix_options.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ std::optional<int> answerUnixOption(int argc, char** argv) {
   if (a == "--help") {
     writeUsage(std::cout);
     std::cout << Options;
-  } else if (a == "--version") std::cout << "dosrun " << DOSRUN_VERSION << "\n";
+  } else if (a == "--version") std::cout << unix_command::VersionText("dosrun");
   else return std::nullopt;
   std::cout.flush();
   if (std::cout) return 0;

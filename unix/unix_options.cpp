@@ -21,11 +21,19 @@ int writeText(const char* name, const std::string& text) {
 
 }  // namespace
 
+std::string VersionText(const char* name) {
+  return std::string(name) + " (Tinct and Vestra) " + ProjectVersion() + "\n" +
+         "Copyright (C) 2026 the Tinct and Vestra Project\n"
+         "License MIT: <https://opensource.org/license/mit>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
 std::optional<int> AnswerUnixOption(int argc, char** argv, const CommandText& command) {
   if (argc != 2) return std::nullopt;
   if (std::strcmp(argv[1], "--help") == 0) return writeText(command.name, command.usage);
   if (std::strcmp(argv[1], "--version") == 0) {
-    return writeText(command.name, std::string(command.name) + " " + ProjectVersion() + "\n");
+    return writeText(command.name, VersionText(command.name));
   }
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 namespace unix_command {
 
@@ -16,8 +17,12 @@ struct CommandText {
 // The version of the project that built the command.
 const char* ProjectVersion();
 
+// What --version prints, as GNU programs give it: the name and version, the
+// copyright, the licence and the absence of warranty.
+std::string VersionText(const char* name);
+
 // When the only argument is --help or --version: writes the usage, or the
-// name and version on one line, to standard output and returns the exit code
+// version text, to standard output and returns the exit code
 // (0, or 1 when the text could not be written). Touches nothing else: no
 // terminal, no signal. Otherwise returns nothing.
 std::optional<int> AnswerUnixOption(int argc, char** argv, const CommandText& command);

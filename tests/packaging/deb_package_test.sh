@@ -75,7 +75,8 @@ bin=$root/usr/bin
 share=$root/usr/share/tinct_vestra
 for command in tinct vestra dosrun; do
   answer=$("$bin/$command" --version)
-  [ "$answer" = "$command $version" ] || fail "$command --version says \"$answer\""
+  first=$(printf "%s\n" "$answer" | head -n 1)
+  [ "$first" = "$command (Tinct and Vestra) $version" ] || fail "$command --version begins \"$first\""
 done
 for exe in TINCT.EXE VESTRA.EXE; do
   cmp -s "$dos/$exe" "$share/$exe" || fail "the packaged $exe is not the built one"

@@ -10,7 +10,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -138,15 +137,19 @@ TEST_P(UnixOptions, HelpIsTheUsageOnStandardOutputWithExitCodeZero) {
   EXPECT_TRUE(IsPlainText(run.output));
 }
 
-TEST_P(UnixOptions, VersionIsTheNameAndTheProjectVersionOnOneLine) {
+// As GNU programs give it: the name and version, the copyright, the licence,
+// no warranty.
+TEST_P(UnixOptions, VersionIsTheNameTheProjectVersionTheCopyrightAndTheLicence) {
   const Command& c = GetParam();
   CommandRun run = runCommand(c.path, {"--version"});
   ASSERT_TRUE(run.exited);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.output, std::string(c.name) + " " + PROJECT_VERSION + "\n");
-  EXPECT_TRUE(std::regex_match(run.output, std::regex(std::string(c.name) + " [0-9]+\\.[0-9]+\\.[0-9]+\n")))
-      << run.output;
+  EXPECT_EQ(run.output, std::string(c.name) + " (Tinct and Vestra) " + PROJECT_VERSION + "\n" +
+                            "Copyright (C) 2026 the Tinct and Vestra Project\n"
+                            "License MIT: <https://opensource.org/license/mit>\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n");
 }
 
 TEST_P(UnixOptions, AnOutputThatRefusesTheTextIsAFailure) {
