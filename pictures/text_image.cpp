@@ -106,7 +106,7 @@ std::optional<CellSize> CellSizeOf(const TextScreen& screen, std::string& error)
   bool eightLineFont = screen.rows != 25 && (screen.adapter == Adapter::Ega || screen.adapter == Adapter::Vga);
   switch (screen.adapter) {
     case Adapter::Monochrome: return CellSize{9, 14};
-    case Adapter::Cga: return CellSize{8, 8};
+    case Adapter::Cga: return CellSize{8, 8, 2};
     case Adapter::Ega: return CellSize{monochrome ? 9 : 8, eightLineFont ? 8 : 14};
     case Adapter::Mcga: return CellSize{8, 16};
     case Adapter::Vga: return CellSize{9, eightLineFont ? 8 : 16};
@@ -123,7 +123,9 @@ std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error
   int dot = screen.columns <= 40 ? 2 : 1;  // pixels a dot wide
   int underlineRow = UnderlineRow < cell->height ? UnderlineRow : cell->height - 1;
 
-  Canvas canvas(screen.columns * cell->width * dot, screen.rows * cell->height);
+  int lines = cell->rowsPerFontRow;  // pixel rows a font row is drawn as
+  int cellHeight = cell->height * lines;
+  Canvas canvas(screen.columns * cell->width * dot, screen.rows * cellHeight);
   for (int row = 0; row < screen.rows; ++row) {
     for (int column = 0; column < screen.columns; ++column) {
       const uint8_t* at = screen.cells + 2 * (row * screen.columns + column);
@@ -134,8 +136,10 @@ std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error
         bool underlined = look.underline && y == underlineRow;  // across the whole cell
         for (int x = 0; x < cell->width; ++x) {
           bool on = underlined || lit(glyph[y], x, character);
-          canvas.put((column * cell->width + x) * dot, row * cell->height + y, dot,
-                     on ? look.foreground : look.background);
+          for (int line = 0; line < lines; ++line) {
+            canvas.put((column * cell->width + x) * dot, row * cellHeight + y * lines + line, dot,
+                       on ? look.foreground : look.background);
+          }
         }
       }
     }

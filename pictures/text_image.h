@@ -40,10 +40,13 @@ struct TextScreen {
 
 // A character cell: 8 or 9 pixels wide (the ninth column repeats the eighth
 // for the line-drawing characters C0h-DFh and is background for the others),
-// and as high as the font.
+// and as high as the font. A monitor shows the 200 lines of a CGA's text
+// modes as tall as the 400 of a VGA, so there each row of the font is drawn
+// as two rows of pixels.
 struct CellSize {
   int width;
-  int height;
+  int height;             // rows of the font
+  int rowsPerFontRow = 1;  // rows of pixels each font row is drawn as
 };
 
 struct Image {
@@ -58,7 +61,7 @@ struct Image {
 std::optional<CellSize> CellSizeOf(const TextScreen& screen, std::string& error);
 
 // The whole screen: 80 x 25 cells make 720 x 400 pixels on a VGA, 640 x 400
-// on an MCGA, 640 x 200 on a CGA, 720 x 350 on an MDA or Hercules card and
+// on an MCGA, 640 x 400 on a CGA (200 lines, each drawn twice), 720 x 350 on an MDA or Hercules card and
 // 640 x 350 on an EGA in colour. In 40-column modes each pixel is twice as
 // wide, as the slower dot clock draws it.
 std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error);

@@ -4,8 +4,6 @@
 // pixels of a letter against the rows of the console font it comes from.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,7 @@
 #include "pictures/screenshot.h"
 #include "tests/pictures/png_reader.h"
 #include "tests/support/case_table.h"
+#include "tests/support/command_run.h"
 
 namespace {
 
@@ -25,6 +24,7 @@ using case_table::CaseName;
 using case_table::PrintTo;
 
 using pictures::Adapter;
+using screenshot_test::ColoursIn;
 using screenshot_test::Picture;
 
 constexpr uint32_t Black = 0x000000, Grey = 0xAAAAAA;
@@ -66,17 +66,6 @@ Picture Screenshot(const sim::Machine& machine, const std::string& name) {
   return picture.value_or(Picture{});
 }
 
-// Each colour in a rectangle once, in the order first met.
-std::vector<uint32_t> ColoursIn(const Picture& p, int left, int top, int width, int height) {
-  std::vector<uint32_t> colours;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      uint32_t c = p.at(x, y);
-      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-    }
-  }
-  return colours;
-}
 
 // TINCT paints rows 1 to 23 of 25 with full blocks and leaves the last two blank.
 struct PaintCase {
@@ -112,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PaintCase{"RedOnAVga", "vga", " RED", 720, 400, 9, 16, 0xFF5555},
                       PaintCase{"GreenOnAVga", "vga", " GREEN", 720, 400, 9, 16, 0x55FF55},
                       PaintCase{"RedOnAnMcga", "mcga", " RED", 640, 400, 8, 16, 0xFF5555},
-                      PaintCase{"YellowOnACga", "cga", " YELLOW", 640, 200, 8, 8, 0xFFFF55},
+                      PaintCase{"YellowOnACga", "cga", " YELLOW", 640, 400, 8, 16, 0xFFFF55},
                       PaintCase{"BlueOnAnEga", "ega", " BLUE", 640, 350, 8, 14, 0x5555FF},
                       // A monochrome adapter shows the bright green attribute 0Ah as intense.
                       PaintCase{"GreenOnAMonochromeAdapter", "mda", " GREEN", 720, 350, 9, 14, 0xFFFFFF},
@@ -160,7 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x00, 0x00, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3, 0x66, 0x3C, 0x18, 0x00, 0x00, 0x00, 0x00}},
         LetterCase{"MonochromeDisplayAdapter9x14", "mda", 9,
                    {0x00, 0x00, 0x00, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x6C, 0x38, 0x10, 0x00, 0x00}},
-        LetterCase{"Cga8x8", "cga", 8, {0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x6C, 0x38, 0x00}}),
+        // 200 lines: each row of the 8x8 font drawn twice.
+        LetterCase{"Cga8x8", "cga", 8,
+                   {0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x6C, 0x6C, 0x38, 0x38, 0x00, 0x00}}),
     CaseName<LetterCase>);
 
 struct AdapterCase {
@@ -220,14 +211,14 @@ TEST(Screenshots, OfAVgaWithAMonochromeDisplayAreGrey) {
 }
 
 // The same through dosrun's command line.
-int RunDosrun(const std::string& arguments) {
-  int status = std::system((std::string(DOSRUN) + " " + arguments + " > /dev/null 2>&1").c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+int RunDosrun(const std::vector<std::string>& arguments) {
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, arguments);
+  return run.exited ? run.exitCode : -1;
 }
 
 TEST(Dosrun, WritesTheScreenshotItIsAskedFor) {
   std::string path = ScratchFile("tinct.png");
-  ASSERT_EQ(RunDosrun("--machine hercules --screenshot " + path + " " + DosExecutable("TINCT.EXE") + " GREEN"), 0);
+  ASSERT_EQ(RunDosrun({"--machine", "hercules", "--screenshot", path, DosExecutable("TINCT.EXE"), "GREEN"}), 0);
   std::optional<Picture> picture = screenshot_test::ReadPng(path);
   std::remove(path.c_str());
   ASSERT_TRUE(picture);
@@ -239,7 +230,7 @@ TEST(Dosrun, WritesTheScreenshotItIsAskedFor) {
 
 TEST(Dosrun, WritesTheScreenAtTheEndOfTheBudget) {
   std::string path = ScratchFile("vestra.png");
-  ASSERT_EQ(RunDosrun("--budget 1000000 --screenshot " + path + " " + DosExecutable("VESTRA.EXE") + " /?"), 104);
+  ASSERT_EQ(RunDosrun({"--budget", "1000000", "--screenshot", path, DosExecutable("VESTRA.EXE"), "/?"}), 104);
   std::optional<Picture> picture = screenshot_test::ReadPng(path);
   std::remove(path.c_str());
   ASSERT_TRUE(picture);
@@ -250,7 +241,7 @@ TEST(Dosrun, WritesTheScreenAtTheEndOfTheBudget) {
 
 TEST(Dosrun, FailsWhenThePictureCannotBeWritten) {
   std::string path = ScratchFile("no-such-folder") + "/screen.png";
-  EXPECT_EQ(RunDosrun("--screenshot " + path + " " + DosExecutable("TINCT.EXE") + " RED"), 100);
+  EXPECT_EQ(RunDosrun({"--screenshot", path, DosExecutable("TINCT.EXE"), "RED"}), 100);
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "pictures/text_image.h"
+#include "tests/pictures/png_reader.h"
 #include "tests/support/case_table.h"
 
 namespace {
+
+using screenshot_test::ColoursIn;
 
 using case_table::CaseName;
 using case_table::PrintTo;
@@ -48,17 +51,6 @@ pictures::Image Draw(const Page& page, Adapter adapter, uint8_t mode, uint8_t co
   return image.value_or(pictures::Image{});
 }
 
-// The colours in the cell's rectangle, each once, in the order first met.
-std::vector<uint32_t> ColoursIn(const pictures::Image& image, int left, int top, int width, int height) {
-  std::vector<uint32_t> colours;
-  for (int y = top; y < top + height; ++y) {
-    for (int x = left; x < left + width; ++x) {
-      uint32_t c = image.pixel(x, y);
-      if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-    }
-  }
-  return colours;
-}
 
 struct SizeCase {
   const char* name;
@@ -86,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"VgaMonochrome", Adapter::Vga, 7, 80, 25, 720, 400},
                       SizeCase{"Vga50Lines", Adapter::Vga, 3, 80, 50, 720, 400},
                       SizeCase{"Mcga", Adapter::Mcga, 3, 80, 25, 640, 400},
-                      SizeCase{"Cga", Adapter::Cga, 3, 80, 25, 640, 200},
-                      SizeCase{"Cga40Columns", Adapter::Cga, 1, 40, 25, 640, 200},
+                      SizeCase{"Cga", Adapter::Cga, 3, 80, 25, 640, 400},
+                      SizeCase{"Cga40Columns", Adapter::Cga, 1, 40, 25, 640, 400},
                       SizeCase{"MonochromeDisplayAdapter", Adapter::Monochrome, 7, 80, 25, 720, 350},
                       SizeCase{"EgaColour", Adapter::Ega, 3, 80, 25, 640, 350},
                       SizeCase{"EgaMonochrome", Adapter::Ega, 7, 80, 25, 720, 350},
@@ -232,6 +224,25 @@ TEST(FortyColumns, DrawEachDotTwoPixelsWide) {
   std::vector<uint32_t> row;
   for (int x = 0; x < 16; ++x) row.push_back(image.pixel(x, 0));
   EXPECT_EQ(row, (std::vector<uint32_t>{W, W, W, W, B, B, B, B, B, B, W, W, W, W, B, B}));
+}
+
+// A CGA's text is 200 lines high: each row of its 8x8 font is drawn twice,
+// so that the picture has the screen's shape.
+TEST(TwoHundredLines, DrawEachFontRowAsTwoRowsOfPixels) {
+  // 'V' in the CGA's 8x8 font: rows C6h C6h C6h C6h C6h 6Ch 38h 00h.
+  Page page;
+  page.put(0, 0, 'V', 0x0F);
+  pictures::Image image = Draw(page, Adapter::Cga, 3);
+  const uint8_t font[] = {0xC6, 0xC6, 0xC6, 0xC6, 0xC6, 0x6C, 0x38, 0x00};
+  for (int y = 0; y < 16; ++y) {
+    std::string drawn, expected;
+    for (int x = 0; x < 8; ++x) {
+      drawn += image.pixel(x, y) == 0xFFFFFF ? '#' : '.';
+      expected += font[y / 2] & (0x80 >> x) ? '#' : '.';
+    }
+    EXPECT_EQ(drawn, expected) << "pixel row " << y;
+  }
+  EXPECT_EQ(image.pixel(0, 16), 0x000000u) << "the second text row starts at pixel row 16";
 }
 
 }  // namespace
