@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "terminal/terminal_modes.h"
+#include "unix/write_all.h"
 
 namespace terminal {
 
@@ -41,14 +42,8 @@ bool ControllingTerminal::isSameTerminal(int otherFd) const {
   return ours != -1 && tcgetsid(otherFd) == ours;
 }
 
-void ControllingTerminal::send(std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd_, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // a terminal gone away takes nothing more
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-}
+// A terminal gone away takes nothing more.
+void ControllingTerminal::send(std::string_view bytes) { unix_command::WriteAll(fd_, bytes); }
 
 TerminalSize ControllingTerminal::size() {
   winsize window{};

@@ -18,6 +18,7 @@
 #include "terminal/keyboard.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/tick_clock.h"
+#include "unix/write_all.h"
 
 namespace terminal {
 
@@ -26,13 +27,7 @@ namespace {
 // What a file, pipe or terminal does not take is lost, as DOS loses what a
 // full disk does not take.
 void writeStandardOutput(const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = ::write(STDOUT_FILENO, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    data += written;
-    length -= static_cast<size_t>(written);
-  }
+  unix_command::WriteAll(STDOUT_FILENO, std::string_view(data, length));
 }
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
