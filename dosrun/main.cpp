@@ -1,6 +1,6 @@
 // dosrun: runs a DOS executable on the emulated CPU attached to a simulated PC.
 //
-//   dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
+//   dosrun [--machine NAME] [--cpu TYPE] [--tail TEXT] [--keys TEXT] [--extended-key HEX]
 //          [--input FILE] [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N]
 //          [--time-limit SECONDS] [--memory-top HEX] PROGRAM [ARGUMENT...]
 //   dosrun --help | --version
@@ -44,9 +44,10 @@ constexpr size_t RecordBytes = 64u << 20;
 constexpr size_t KeptOutputBytes = 4u << 20;
 
 void writeUsage(std::ostream& out) {
-  out << "usage: dosrun [--machine NAME] [--tail TEXT] [--keys TEXT] [--extended-key HEX] [--input FILE]\n"
-      << "              [--stdin] [--report FILE] [--screenshot FILE.png] [--budget N]\n"
-      << "              [--time-limit SECONDS] [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
+  out << "usage: dosrun [--machine NAME] [--cpu TYPE] [--tail TEXT] [--keys TEXT]\n"
+      << "              [--extended-key HEX] [--input FILE] [--stdin] [--report FILE]\n"
+      << "              [--screenshot FILE.png] [--budget N] [--time-limit SECONDS]\n"
+      << "              [--memory-top HEX] PROGRAM [ARGUMENT...]\n"
       << "       dosrun --help | --version\n"
       << "machines:";
   for (const auto& m : sim::NamedMachines()) out << " " << m.name;
@@ -62,6 +63,7 @@ int usage(const std::string& message) {
 const char* const Options =
     "Runs a DOS executable (MZ or COM) on an emulated CPU attached to a simulated PC.\n"
     "  --machine NAME        the PC to simulate, one of the machines above (default vga)\n"
+    "  --cpu TYPE            the processor: 8086, 186, 286 or 386 (default 386)\n"
     "  --tail TEXT           the command tail exactly; else one made from the ARGUMENTs\n"
     "  --keys TEXT           type these keys on the simulated keyboard, in order\n"
     "  --extended-key HEX    type the extended key of this scan code, in order with --keys\n"
@@ -187,6 +189,11 @@ int main(int argc, char** argv) {
       auto v = value();
       if (!v) return usage("--machine needs a name");
       machineName = *v;
+    } else if (a == "--cpu") {
+      auto v = value();
+      auto processor = v ? emulator::ProcessorNamed(*v) : std::nullopt;
+      if (!processor) return usage("--cpu needs one of 8086, 186, 286, 386");
+      options.processor = *processor;
     } else if (a == "--tail") {
       tail = value();
       if (!tail) return usage("--tail needs a text");

@@ -60,6 +60,7 @@ struct Session {
   std::chrono::milliseconds timeLimit{0};
   std::chrono::steady_clock::time_point deadline;
   UntranslatableWatch untranslatable;
+  ProcessorModel processor;
 
   void halt(Stop why, std::string what) {
     if (!stop) {
@@ -141,6 +142,7 @@ bool isSoftwareInterrupt(const sim::Machine& m, uint32_t instruction, uint8_t ve
 
 void onCode(uc_engine*, uint64_t address, uint32_t, void* user) {
   auto& s = *static_cast<Session*>(user);
+  s.processor.settle(s.machine);
   if (s.watchInterruptFlag) {
     s.watchInterruptFlag = false;
     s.guarded([&] { s.syncInterruptFlag(); });
@@ -168,6 +170,13 @@ void onCode(uc_engine*, uint64_t address, uint32_t, void* user) {
     s.address = s.current;
     s.halt(Stop::TimeLimit, "the time limit of " + std::to_string(s.timeLimit.count()) + " ms ran out at " +
                                 std::to_string(s.instructions) + " instructions, at " + s.here());
+    return;
+  }
+  if (const LackedInstruction* lacked = s.processor.beforeInstruction(s.machine, s.current)) {
+    s.address = s.current;
+    s.vector = lacked->invalid ? InvalidOpcode : 0;
+    std::string what = lacked->invalid ? "invalid instruction: " : "an instruction the emulated CPU cannot run: ";
+    s.halt(Stop::CpuFault, what + lacked->name + " at " + s.here());
     return;
   }
   ++s.instructions;
@@ -275,6 +284,7 @@ void onRead(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* 
 void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value, void* user) {
   auto& s = *static_cast<Session*>(user);
   if (address >= sim::Machine::MemorySize) return;
+  value = static_cast<int64_t>(s.processor.written(static_cast<uint32_t>(address), size, value));
   if (s.untranslatable.beforeWrite(static_cast<uint32_t>(address), size, static_cast<uint64_t>(value))) s.setExits();
   // Byte by byte from the lowest address, as the bus carries a word on an 8086.
   s.guarded([&] {
@@ -343,6 +353,7 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   outcome.entry = entry;
 
   Session s(machine);
+  s.processor = ProcessorModel(options.processor);
   s.budget = options.instructionBudget;
   s.progress = options.progress;
   s.timeLimit = options.timeLimit;
@@ -389,6 +400,7 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   err = UC_ERR_OK;
   while (!s.stop) {
     err = uc_emu_start(s.uc, s.current, Unreachable, 0, 0);
+    s.processor.settle(machine);
     if (s.stop || err != UC_ERR_OK || !atUntranslatable(s)) break;
   }
   if (!s.stop && err != UC_ERR_OK) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emulator/loader.h"
+#include "emulator/processor.h"
 #include "sim/machine.h"
 
 namespace emulator {
@@ -45,6 +46,7 @@ struct Options {
   // buffer for translated code fills, so a run repeated to just before such
   // a crash leaves it.
   bool freeTranslatedCode = true;
+  Processor processor = Processor::I80386;
 };
 
 struct Outcome {

@@ -1,0 +1,72 @@
+// The processor a run models. Unicorn emulates a 386; for an 8086, 80186 or
+// 80286 the runner ends the run at an instruction that processor does not
+// have, as an invalid instruction, and corrects the FLAGS word PUSHF stores
+// to what that processor stores.
+//
+//   bits 12-15 of FLAGS as PUSHF stores them
+//   8086, 80186   always ones
+//   80286         always zeros (in real mode POPF and IRET cannot set them)
+//   386           IOPL (12-13) and NT (14) as last written, bit 15 zero
+//
+// An 8086 runs 0Fh as POP CS; the model takes it as an invalid instruction,
+// as the 80186 does. An 80286 has, of the two-byte opcodes, those a program
+// in real mode can run: SGDT, SIDT, LGDT, LIDT, SMSW, LMSW (0F 01) and CLTS
+// (0F 06), which unicorn runs as a 386 does; its undocumented LOADALL
+// (0F 05) is not emulated. Other differences (PUSH SP, shift counts, word
+// accesses at offset FFFFh) are as on a 386.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "sim/machine.h"
+
+namespace emulator {
+
+enum class Processor : uint8_t { I8086, I80186, I80286, I80386 };
+
+// "8086", "186", "286", "386": the names dosrun's --cpu takes.
+const char* ProcessorName(Processor processor);
+std::optional<Processor> ProcessorNamed(std::string_view name);
+
+struct LackedInstruction {
+  const char* name;
+  bool invalid;  // the processor raises the invalid-opcode exception; otherwise not emulated
+};
+
+// The instruction that starts at `code` (with at most `length` bytes to
+// read), if `processor` does not have it.
+const LackedInstruction* InstructionLacked(Processor processor, const uint8_t* code, size_t length);
+
+// The FLAGS word `processor` pushes where a 386 pushes `flags`.
+uint16_t FlagsAsPushed(Processor processor, uint16_t flags);
+
+// Follows a run on unicorn for the runner. PUSHF has done its store by the
+// time a hook can see it, so the word is corrected in two steps: the CPU's
+// write is reported to the machine with the corrected value, and the
+// corrected word goes into memory before the next instruction.
+class ProcessorModel {
+ public:
+  explicit ProcessorModel(Processor processor = Processor::I80386) : processor_(processor) {}
+
+  Processor processor() const { return processor_; }
+
+  // Before the instruction at linear `address` runs: what it is if the
+  // processor lacks it; otherwise nullptr, and a PUSHF is noted.
+  const LackedInstruction* beforeInstruction(const sim::Machine& machine, uint32_t address);
+  // A write of the CPU: the value as this processor writes it.
+  uint64_t written(uint32_t address, int size, uint64_t value);
+  // Once the noted instruction has run: its corrected word into memory.
+  void settle(sim::Machine& machine);
+
+ private:
+  Processor processor_;
+  bool pushingFlags_ = false;
+  bool correcting_ = false;
+  uint32_t correctionAddress_ = 0;
+  uint16_t correctedFlags_ = 0;
+};
+
+}  // namespace emulator
