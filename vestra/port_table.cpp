@@ -24,11 +24,13 @@ bool Mentions(const String& commandText, uint8_t i) {
   return FindBytes(commandText, text, Removes(i) ? 3 : 2) > 0;
 }
 
-// The standard base ports: 3F8h, 2F8h, 3E8h and 2E8h for COM1 to COM4; a
-// removed port's entry is 0.
+constexpr uint16_t StandardBasePorts[Ports] = {pc::Com1BasePort, pc::Com2BasePort, pc::Com3BasePort,
+                                               pc::Com4BasePort};
+
+// An added port's entry is its standard base port; a removed port's is 0.
 uint16_t EntryValue(uint8_t i) {
   if (Removes(i)) return 0;
-  return static_cast<uint16_t>(0x03F8 - ((i & 1) << 8) - ((i & 2) << 3));
+  return StandardBasePorts[i & (Ports - 1)];
 }
 
 void WaitForKey() {
