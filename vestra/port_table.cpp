@@ -47,15 +47,18 @@ void WaitForKey() {
   EndProgram();
 }
 
-// Writes the entry low byte first, then says what changed.
+// Writes the entry low byte first, then says what changed. The line is made
+// in an array of its own, where the digit always has its place: it needs no
+// room in the string space, which may be full.
 void ApplySwitch(uint8_t i) {
   const uint16_t entry = pc::SerialPortTableLinear + 2 * (i & (Ports - 1));
   const uint16_t value = EntryValue(i);
   PokeByte(pc::InterruptTableSegment, entry, static_cast<int16_t>(value & 0xFF));
   PokeByte(pc::InterruptTableSegment, entry + 1, static_cast<int16_t>(value >> 8));
-  String message = Removes(i) ? String("COM? removed") : String("COM? added");
-  message.writableBytes()[3] = PortDigit(i);
-  PrintLine(message);
+  char message[] = "COM? removed";
+  message[3] = static_cast<char>(PortDigit(i));
+  if (!Removes(i)) __builtin_memcpy(message + 5, "added", sizeof "added");
+  PrintLines(message);
 }
 
 }  // namespace
