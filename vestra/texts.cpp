@@ -1,9 +1,11 @@
 #include "vestra/texts.h"
 
-const char Banner[] = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+// TINCT_VESTRA_VERSION, the project's version, comes from the build.
+
+const char Banner[] = "VESTRA " TINCT_VESTRA_VERSION " - COM port table utility of the Tinct and Vestra Project";
 
 const char HelpPageOne[] =
-    "Vestra COM Port Table Utility, version 1.0, by the Tinct and Vestra Project\n"
+    "Vestra COM Port Table Utility, version " TINCT_VESTRA_VERSION ", by the Tinct and Vestra Project\n"
     "\n"
     "This utility is used to add and delete COM ports from the device table.\n"
     "\n"

@@ -145,7 +145,7 @@ TEST_P(UnixOptions, VersionIsTheNameAndTheProjectVersionOnOneLine) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output, std::string(c.name) + " " + PROJECT_VERSION + "\n");
-  EXPECT_TRUE(std::regex_match(run.output, std::regex(std::string(c.name) + " [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+  EXPECT_TRUE(std::regex_match(run.output, std::regex(std::string(c.name) + " [0-9]+\\.[0-9]+\n")))
       << run.output;
 }
 
