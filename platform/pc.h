@@ -66,10 +66,16 @@ constexpr uint32_t TicksPerDay = 0x1800B0;         // the count at 0040:006C goe
 
 // --- I/O ports -----------------------------------------------------------------
 
+// In address order: the standard base ports of the serial adapters COM1 to
+// COM4, and the video adapters' ports.
+constexpr uint16_t Com4BasePort = 0x02E8;
+constexpr uint16_t Com2BasePort = 0x02F8;
 constexpr uint16_t MonochromeCrtController = 0x03B4;
 constexpr uint16_t MonochromeStatusPort = 0x03BA;
 constexpr uint16_t ColourCrtController = 0x03D4;
 constexpr uint16_t ColourStatusPort = 0x03DA;
+constexpr uint16_t Com3BasePort = 0x03E8;
+constexpr uint16_t Com1BasePort = 0x03F8;
 
 // The low byte of the CRT controller port word that marks the monochrome controller.
 constexpr uint8_t MonochromeCrtControllerLow = 0xB4;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace sim {
 
 // How the display adapter drives the bit a program polls for retrace.
@@ -42,7 +44,7 @@ struct VideoConfig {
 struct MachineConfig {
   VideoConfig video;
   uint32_t startTicks = 0x000C0000;   // about 10:59 in the morning
-  uint16_t serialPorts[4] = {0x03F8, 0x02F8, 0, 0};
+  uint16_t serialPorts[4] = {pc::Com1BasePort, pc::Com2BasePort, 0, 0};
   uint16_t programSegmentPrefix = 0x0800;
   uint16_t memoryTopSegment = 0xA000;  // 640 KB
 };

@@ -1,7 +1,9 @@
 #include "tinct/texts.h"
 
+// TINCT_VESTRA_VERSION, the project's version, comes from the build.
+
 const char HelpScreen[] =
-    "TINCT 1.0 - paints the screen in one bright colour - Tinct and Vestra Project\n"
+    "TINCT " TINCT_VESTRA_VERSION " - paints the screen in one bright colour - Tinct and Vestra Project\n"
     "\n"
     "Usage:  TINCT [BLUE][GREEN][RED][YELLOW][WHITE] {BEEP COUNT}\n"
     "\n"

@@ -24,11 +24,13 @@ bool Mentions(const String& commandText, uint8_t i) {
   return FindBytes(commandText, text, Removes(i) ? 3 : 2) > 0;
 }
 
-// The standard base ports: 3F8h, 2F8h, 3E8h and 2E8h for COM1 to COM4; a
-// removed port's entry is 0.
+constexpr uint16_t StandardBasePorts[Ports] = {pc::Com1BasePort, pc::Com2BasePort, pc::Com3BasePort,
+                                               pc::Com4BasePort};
+
+// An added port's entry is its standard base port; a removed port's is 0.
 uint16_t EntryValue(uint8_t i) {
   if (Removes(i)) return 0;
-  return static_cast<uint16_t>(0x03F8 - ((i & 1) << 8) - ((i & 2) << 3));
+  return StandardBasePorts[i & (Ports - 1)];
 }
 
 void WaitForKey() {
@@ -45,15 +47,18 @@ void WaitForKey() {
   EndProgram();
 }
 
-// Writes the entry low byte first, then says what changed.
+// Writes the entry low byte first, then says what changed. The line is made
+// in an array of its own, where the digit always has its place: it needs no
+// room in the string space, which may be full.
 void ApplySwitch(uint8_t i) {
   const uint16_t entry = pc::SerialPortTableLinear + 2 * (i & (Ports - 1));
   const uint16_t value = EntryValue(i);
   PokeByte(pc::InterruptTableSegment, entry, static_cast<int16_t>(value & 0xFF));
   PokeByte(pc::InterruptTableSegment, entry + 1, static_cast<int16_t>(value >> 8));
-  String message = Removes(i) ? String("COM? removed") : String("COM? added");
-  message.writableBytes()[3] = PortDigit(i);
-  PrintLine(message);
+  char message[] = "COM? removed";
+  message[3] = static_cast<char>(PortDigit(i));
+  if (!Removes(i)) __builtin_memcpy(message + 5, "added", sizeof "added");
+  PrintLines(message);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "vestra/texts.h"
 
-const char Banner[] = "VESTRA 1.0 - COM port table utility of the Tinct and Vestra Project";
+// TINCT_VESTRA_VERSION, the project's version, comes from the build.
+
+const char Banner[] = "VESTRA " TINCT_VESTRA_VERSION " - COM port table utility of the Tinct and Vestra Project";
 
 const char HelpPageOne[] =
-    "Vestra COM Port Table Utility, version 1.0, by the Tinct and Vestra Project\n"
+    "Vestra COM Port Table Utility, version " TINCT_VESTRA_VERSION ", by the Tinct and Vestra Project\n"
     "\n"
     "This utility is used to add and delete COM ports from the device table.\n"
     "\n"
@@ -16,23 +18,23 @@ const char HelpPageOne[] =
     "\n";
 
 const char HelpPageTwo[] =
-    "Distribution terms\n"
-    "Vestra is free software of the Tinct and Vestra Project. You may use\n"
-    "it on any number of machines, at home, at work or at school, without\n"
-    "paying anything and without asking anyone first.\n"
+    "Distribution terms: the MIT License\n"
+    "Copyright (c) 2026 the Tinct and Vestra Project. Vestra is free: anyone\n"
+    "may use, copy, change, merge, publish, distribute, sublicense and sell\n"
+    "copies of it, free of charge and without restriction.\n"
     "\n"
-    "You may copy it and give it away, on its own or in a collection, as\n"
-    "long as the program is whole and unchanged and this text comes with\n"
-    "it. You may not sell it, though you may charge for the disk.\n"
+    "Whoever gets a copy has the same rights and may pass them on, on one\n"
+    "condition: the copyright notice above and these terms must be included\n"
+    "in all copies or substantial portions of the program.\n"
     "\n"
-    "If you change the program, give the changed version a name of its\n"
-    "own, so that nobody mistakes it for this one, and say that it is\n"
-    "based on Vestra.\n"
+    "The terms cover the program and its documentation in every form: the\n"
+    "DOS executable, the command for a terminal and their source code,\n"
+    "changed or unchanged.\n"
     "\n"
-    "Reports of faults and ideas for it are welcome at the project.\n"
+    "The full text of the licence comes with the program.\n"
     "\n"
-    "DISCLAIMER: THIS PROGRAM IS PROVIDED AS IS, WITHOUT WARRANTY OF ANY\n"
-    "KIND, EXPRESS OR IMPLIED, INCLUDING FITNESS FOR A PARTICULAR PURPOSE.\n"
-    "IT CHANGES A TABLE THE BIOS KEEPS IN MEMORY; YOU USE IT AT YOUR OWN\n"
-    "RISK. THE AUTHORS ARE NOT LIABLE FOR ANY LOSS OR DAMAGE THAT COMES\n"
-    "FROM ITS USE OR FROM BEING UNABLE TO USE IT.\n";
+    "DISCLAIMER: THE PROGRAM IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY\n"
+    "KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO MERCHANTABILITY,\n"
+    "FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL\n"
+    "THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR\n"
+    "OTHER LIABILITY ARISING FROM, OUT OF OR IN CONNECTION WITH THE PROGRAM.\n";

@@ -49,20 +49,32 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the package of each library the commands link: the C
-# library, and the one that holds dosrun's unicorn library.
-unicorn=$(ldd "$build/dosrun/dosrun" | awk '/libunicorn/ { print $3 }')
-unicorn_package=$(dpkg -S "$(readlink -f "$unicorn")" 2> /dev/null | head -1 | cut -d: -f1)
-[ -n "$unicorn_package" ] || fail "no Debian package holds dosrun's unicorn library ($unicorn)"
+# library, the one that holds libtinfo, which tinct and vestra link shared,
+# and the one that holds dosrun's unicorn library.
+package_of() {  # the Debian package that holds the library `$2` that `$1` links
+  local library
+  library=$(ldd "$1" | awk -v name="$2" '$1 ~ "^" name { print $3 }')
+  [ -n "$library" ] || return
+  # dpkg knows a file by the path its package gives, which with /usr merged
+  # may be the link or its target.
+  { dpkg -S "$library" || dpkg -S "$(readlink -f "$library")"; } 2> /dev/null | head -1 | cut -d: -f1
+}
+tinfo_package=$(package_of "$build/terminal/tinct" libtinfo)
+[ -n "$tinfo_package" ] || fail "tinct links no libtinfo that a Debian package holds"
+unicorn_package=$(package_of "$build/dosrun/dosrun" libunicorn)
+[ -n "$unicorn_package" ] || fail "no Debian package holds dosrun's unicorn library"
 depended=$(tr ',' '\n' <<< "$depends" | sed -e 's/(.*//' -e 's/ //g')
-for needed in libc6 "$unicorn_package"; do
+for needed in libc6 "$tinfo_package" "$unicorn_package"; do
   grep -qxF "$needed" <<< "$depended" || fail "Depends does not name $needed"
 done
+[ -z "$(field Homepage)" ] || fail "a Homepage field, though the project has no home page: $(field Homepage)"
 
 # --- Files ---
 listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for path in ./usr/bin/tinct ./usr/bin/vestra ./usr/bin/dosrun \
             ./usr/share/man/man1/tinct.1.gz ./usr/share/man/man1/vestra.1.gz ./usr/share/man/man1/dosrun.1.gz \
-            ./usr/share/tinct_vestra/TINCT.EXE ./usr/share/tinct_vestra/VESTRA.EXE; do
+            ./usr/share/tinct-vestra/TINCT.EXE ./usr/share/tinct-vestra/VESTRA.EXE \
+            ./usr/share/doc/tinct-vestra/copyright ./usr/share/doc/tinct-vestra/changelog.gz; do
   grep -qxF "$path" <<< "$listing" || fail "the package has no $path"
 done
 outside=$(grep -v -e '^\./$' -e '^\./usr/' <<< "$listing")
@@ -72,7 +84,28 @@ outside=$(grep -v -e '^\./$' -e '^\./usr/' <<< "$listing")
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || { echo "dpkg-deb -x failed"; exit 1; }
 bin=$root/usr/bin
-share=$root/usr/share/tinct_vestra
+share=$root/usr/share/tinct-vestra
+doc=$root/usr/share/doc/tinct-vestra
+# The native commands link the C library and libtinfo as shared libraries,
+# so that Debian's updates of them reach the commands.
+for command in tinct vestra; do
+  needed=$(readelf -d "$bin/$command" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+  for library in libc.so.6 libtinfo.so.6; do
+    grep -qxF "$library" <<< "$needed" || fail "$command does not link $library shared (it needs: $needed)"
+  done
+done
+# The copyright file in the machine-readable format, the project's files
+# under the MIT (Expat) licence; the changelog of a native package, in
+# Debian's format, for this version.
+[ "$(head -1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+  fail "the copyright file is not in the machine-readable format: $(head -1 "$doc/copyright")"
+grep -qxF "Copyright: 2026 the Tinct and Vestra Project" "$doc/copyright" || fail "the copyright file names no holder"
+grep -qxF "License: Expat" "$doc/copyright" || fail "the copyright file names no Expat licence"
+gzip -dc "$doc/changelog.gz" > "$scratch/changelog" || fail "changelog.gz is no gzip file"
+for entry in Source:tinct-vestra Version:$version Distribution:unstable; do
+  value=$(dpkg-parsechangelog -l "$scratch/changelog" -S "${entry%%:*}" 2> /dev/null)
+  [ "$value" = "${entry#*:}" ] || fail "the changelog's ${entry%%:*} is \"$value\", not ${entry#*:}"
+done
 for command in tinct vestra dosrun; do
   answer=$("$bin/$command" --version)
   first=$(printf "%s\n" "$answer" | head -n 1)

@@ -1,6 +1,7 @@
 // The DOS package, TINCT.ZIP, read from its own bytes: the names in its central
-// directory, the LSM file and the readme with CR LF line ends, and the two
-// executables byte for byte the built ones, in the directory and unpacked.
+// directory, the LSM file, the readme and the licence with CR LF line ends,
+// the two executables byte for byte the built ones, in the directory and
+// unpacked, and the sources' zip inside it, whose files are the tree's.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -138,7 +139,8 @@ TEST_F(DosPackage, HoldsTheFilesOfTheFreeDosLayoutAndNothingElse) {
   std::set<std::string> files, directories;
   for (const Entry& entry : entries) (isDirectory(entry) ? directories : files).insert(entry.name);
   EXPECT_EQ(files, (std::set<std::string>{"APPINFO/TINCT.LSM", "BIN/TINCT.EXE", "BIN/VESTRA.EXE",
-                                          "DOC/TINCT/README.TXT"}));
+                                          "DOC/TINCT/README.TXT", "DOC/TINCT/LICENSE.TXT",
+                                          "SOURCE/TINCT/SOURCES.ZIP"}));
   for (const std::string& directory : directories) {
     bool holdsAFile = false;
     for (const std::string& file : files) holdsAFile = holdsAFile || file.rfind(directory, 0) == 0;
@@ -179,33 +181,79 @@ TEST_F(DosPackage, HoldsTheBuiltExecutablesByteForByte) {
   }
 }
 
-TEST_F(DosPackage, TheLsmFileHasItsFieldsInCrLfLines) {
+TEST_F(DosPackage, TheLsmFileHasEveryFieldOfTheTemplateInCrLfLinesThatFitTheScreen) {
   ASSERT_EQ(unpackStatus, 0);
   std::vector<std::string> lines;
   ASSERT_TRUE(DosLines(readFile(*unpacked / "APPINFO" / "TINCT.LSM"), lines));
   EXPECT_EQ(lines.front(), "Begin3");
   EXPECT_EQ(lines.back(), "End");
-  // Each field once, with a value, in this order; others may come between.
-  const std::vector<std::string> fields = {"Title", "Version", "Entered-date", "Description", "Keywords",
-                                           "Author", "Maintained-by", "Platforms", "Copying-policy"};
+  // Each field of the template once, with a value, in the template's order.
+  const std::vector<std::string> fields = {"Title",         "Version",        "Entered-date", "Description",
+                                           "Keywords",      "Author",         "Maintained-by", "Primary-site",
+                                           "Alternate-site", "Original-site", "Platforms",    "Copying-policy"};
   std::vector<std::string> found;
   std::map<std::string, std::string> values;
-  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_LE(lines[i].size(), 79u) << "line " << i + 1 << " would wrap on an 80-column screen: " << lines[i];
+    if (i == 0 || i + 1 == lines.size()) continue;
     std::smatch field;
     ASSERT_TRUE(std::regex_match(lines[i], field, std::regex("([A-Za-z-]+): +(\\S.*)"))) << "line " << i + 1 << ": " << lines[i];
     found.push_back(field[1]);
     values[field[1]] = field[2];
   }
-  std::vector<std::string> required;
-  for (const std::string& name : found) {
-    if (std::find(fields.begin(), fields.end(), name) != fields.end()) required.push_back(name);
-  }
-  EXPECT_EQ(required, fields);
+  EXPECT_EQ(found, fields);
   EXPECT_EQ(values["Title"], "TINCT");
   EXPECT_EQ(values["Version"], PROJECT_VERSION);
   EXPECT_TRUE(std::regex_match(values["Entered-date"], std::regex("20[0-9]{2}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])")))
       << values["Entered-date"];
+  EXPECT_EQ(values["Copying-policy"], "MIT");
+  // The project has neither an address nor a site, and the file invents none.
+  EXPECT_EQ(values["Author"], "the Tinct and Vestra Project (no e-mail address)");
+  EXPECT_EQ(values["Maintained-by"], "the Tinct and Vestra Project (no e-mail address)");
+  EXPECT_EQ(values["Primary-site"], "none (the project has no site)");
+  EXPECT_EQ(values["Alternate-site"], "none");
+  EXPECT_EQ(values["Original-site"], "none");
   EXPECT_NE(values["Platforms"].find("DOS"), std::string::npos);
+}
+
+TEST_F(DosPackage, TheLicenceIsTheMitLicenseOfTheTreeInCrLfLines) {
+  ASSERT_EQ(unpackStatus, 0);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(DosLines(readFile(*unpacked / "DOC" / "TINCT" / "LICENSE.TXT"), lines));
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "MIT License");
+  EXPECT_EQ(lines[2], "Copyright (c) 2026 the Tinct and Vestra Project");
+  EXPECT_EQ(lines[4], "Permission is hereby granted, free of charge, to any person obtaining a copy");
+  std::string tree = readFile(fs::path(PROJECT_SOURCE_DIR) / "LICENSE");
+  std::string withCrLf;
+  for (char c : tree) withCrLf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(readFile(*unpacked / "DOC" / "TINCT" / "LICENSE.TXT"), withCrLf);
+}
+
+TEST_F(DosPackage, TheSourcesZipHoldsTheTreesSourcesByteForByteAndNoBuildOutput) {
+  ASSERT_EQ(unpackStatus, 0);
+  std::string sources = readFile(*unpacked / "SOURCE" / "TINCT" / "SOURCES.ZIP");
+  std::vector<Entry> entries = CentralDirectory(sources);
+  ASSERT_FALSE(entries.empty());
+  std::set<std::string> names;
+  for (const Entry& entry : entries) {
+    names.insert(entry.name);
+    EXPECT_FALSE(isDirectory(entry)) << entry.name;
+    EXPECT_TRUE(entry.method == 0 || entry.method == 8) << entry.name << " uses method " << entry.method;
+    EXPECT_FALSE(std::regex_search(entry.name, std::regex("^(build[^/]*|\\.git)/"))) << "build output: " << entry.name;
+    // Each file as it stands in the tree, with its own name and line ends.
+    fs::path inTree = fs::path(PROJECT_SOURCE_DIR) / entry.name;
+    ASSERT_TRUE(fs::is_regular_file(inTree)) << entry.name << " is no file of the tree";
+    std::string bytes = readFile(inTree);
+    EXPECT_EQ(entry.size, bytes.size()) << entry.name;
+    EXPECT_EQ(entry.crc, crc32(bytes)) << entry.name;
+  }
+  for (const char* needed : {"CMakeLists.txt", "LICENSE", "README.md", "scripts/setup.sh", "platform/pc.h",
+                             "platform/dos/start.S", "runtime/string_space.cpp", "tinct/texts.cpp",
+                             "vestra/port_table.cpp", "dos/entry_tinct.cpp", "packaging/dos/TINCT.LSM.in",
+                             "docs/man/tinct.1", "tests/packaging/dos_package_test.cpp"}) {
+    EXPECT_EQ(names.count(needed), 1u) << "the sources have no " << needed;
+  }
 }
 
 TEST_F(DosPackage, TheReadmeIsDosTextThatFitsTheScreen) {
@@ -217,8 +265,30 @@ TEST_F(DosPackage, TheReadmeIsDosTextThatFitsTheScreen) {
     for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " on line " << i + 1;
   }
   std::string text = readFile(*unpacked / "DOC" / "TINCT" / "README.TXT");
-  for (const char* named : {"TINCT RED 5", "VESTRA /3 /4", "386", PROJECT_VERSION}) {
+  for (const char* named : {"TINCT RED 5", "VESTRA /3 /4", "386", PROJECT_VERSION, "DOC\\TINCT\\LICENSE.TXT",
+                            "SOURCE\\TINCT\\SOURCES.ZIP", "MIT License"}) {
     EXPECT_NE(text.find(named), std::string::npos) << "the readme does not mention " << named;
+  }
+}
+
+TEST_F(DosPackage, TheReadmeSaysThatBothProgramsLeaveErrorlevelZero) {
+  ASSERT_EQ(unpackStatus, 0);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(DosLines(readFile(*unpacked / "DOC" / "TINCT" / "README.TXT"), lines));
+  // The text of each program's section: from its heading to the next one.
+  auto section = [&](const std::string& heading) {
+    std::string text;
+    bool inside = false;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+      bool isHeading = !lines[i].empty() && lines[i + 1] == std::string(lines[i].size(), '-');
+      if (isHeading) inside = lines[i] == heading;
+      if (inside) text += lines[i] + " ";
+    }
+    return text;
+  };
+  for (const char* program : {"TINCT", "VESTRA"}) {
+    std::string text = section(program);
+    EXPECT_NE(text.find("always ends with ERRORLEVEL 0"), std::string::npos) << program << ": " << text;
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # cmake --install of the build into a scratch prefix: the three commands in
 # bin/, the manual pages in share/man/man1/, the DOS executables, byte for
-# byte the built ones, in share/tinct_vestra/; and man finds the pages there.
+# byte the built ones, in share/tinct-vestra/, the copyright file and the
+# changelog in share/doc/tinct-vestra/; and man finds the pages there.
 #   install_test.sh CMAKE BUILD_DIR SCRATCH DOS_OUTPUT_DIR
 set -uo pipefail
 cmake=$1
@@ -35,7 +36,11 @@ for page in tinct vestra dosrun; do
   fi
 done
 for exe in TINCT.EXE VESTRA.EXE; do
-  cmp -s "$dos/$exe" "$prefix/share/tinct_vestra/$exe" || fail "share/tinct_vestra/$exe is not the built $exe"
+  cmp -s "$dos/$exe" "$prefix/share/tinct-vestra/$exe" || fail "share/tinct-vestra/$exe is not the built $exe"
+done
+
+for file in copyright changelog.gz; do
+  [ -s "$prefix/share/doc/tinct-vestra/$file" ] || fail "share/doc/tinct-vestra/$file is not installed"
 done
 
 [ $failed -eq 0 ] && echo "installed as expected under $prefix"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Renders one manual page with groff's man macros and every warning turned on;
-# any warning or error, or a failed run, fails the test.
-#   render_man_page.sh PAGE
+# any warning or error, or a failed run, fails the test. The page's heading
+# (.TH) names the project's version as its source.
+#   render_man_page.sh PAGE VERSION
 set -uo pipefail
 page=$1
+version=$2
 
 if ! command -v groff > /dev/null; then
   echo "groff is not installed (scripts/setup.sh installs groff-base)"
@@ -25,6 +27,11 @@ fi
 name=$(basename "$page" .1)
 if ! grep -q "^$name \\\\- " "$page"; then
   echo "$page has no NAME line \"$name \\- ...\""
+  exit 1
+fi
+heading=$(grep -m1 '^\.TH ' "$page")
+if [[ $heading != *" \"Tinct and Vestra $version\" "* ]]; then
+  echo "$page's heading does not name version $version: $heading"
   exit 1
 fi
 echo "$page renders without a warning"

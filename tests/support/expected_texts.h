@@ -42,4 +42,28 @@ inline const std::vector<std::string> VestraPageOneAfterTitle = {
     "",
 };
 
+// VESTRA's help page 2: the MIT terms and the disclaimer.
+inline const std::vector<std::string> VestraPageTwo = {
+    "Distribution terms: the MIT License",
+    "Copyright (c) 2026 the Tinct and Vestra Project. Vestra is free: anyone",
+    "may use, copy, change, merge, publish, distribute, sublicense and sell",
+    "copies of it, free of charge and without restriction.",
+    "",
+    "Whoever gets a copy has the same rights and may pass them on, on one",
+    "condition: the copyright notice above and these terms must be included",
+    "in all copies or substantial portions of the program.",
+    "",
+    "The terms cover the program and its documentation in every form: the",
+    "DOS executable, the command for a terminal and their source code,",
+    "changed or unchanged.",
+    "",
+    "The full text of the licence comes with the program.",
+    "",
+    "DISCLAIMER: THE PROGRAM IS PROVIDED \"AS IS\", WITHOUT WARRANTY OF ANY",
+    "KIND, EXPRESS OR IMPLIED, INCLUDING BUT NOT LIMITED TO MERCHANTABILITY,",
+    "FITNESS FOR A PARTICULAR PURPOSE AND NONINFRINGEMENT. IN NO EVENT SHALL",
+    "THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR",
+    "OTHER LIABILITY ARISING FROM, OUT OF OR IN CONNECTION WITH THE PROGRAM.",
+};
+
 }  // namespace expected_texts

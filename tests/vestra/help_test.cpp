@@ -32,6 +32,7 @@ const std::string& Banner = expected_texts::VestraBanner;
 
 // Lines 2 to 11 of page 1.
 const std::vector<std::string>& PageOneFixedLines = expected_texts::VestraPageOneAfterTitle;
+const std::vector<std::string>& PageTwo = expected_texts::VestraPageTwo;
 
 constexpr uint16_t Blank = 0x0720;
 constexpr uint16_t Scribble = 0x1E58;
@@ -92,8 +93,11 @@ void ExpectHelpText(const std::string& bytes) {
     EXPECT_EQ(lines[2 + i], PageOneFixedLines[i]) << "page 1, line " << i + 2;
   }
 
+  // Page 2 word for word, and in the shape its terms keep: blank lines between
+  // the paragraphs, every line within 71 columns, the disclaimer in capitals.
   for (size_t n = 1; n <= 20; ++n) {
     const std::string& line = lines[11 + n];
+    EXPECT_EQ(line, PageTwo.at(n - 1)) << "page 2, line " << n;
     bool empty = n == 5 || n == 9 || n == 13 || n == 15;
     if (empty) {
       EXPECT_EQ(line, "") << "page 2, line " << n;

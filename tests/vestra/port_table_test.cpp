@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/text.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
 #include "tests/support/addresses.h"
@@ -390,5 +391,52 @@ const FullCase kFull[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rooms, VestraOnAFullDisk, testing::ValuesIn(kFull), CaseName<FullCase>);
+
+// --- A full string space ------------------------------------------------------------
+
+// VESTRA's own runs never fill the string space. Here a string made before its
+// main flow leaves room for the command tail and its upper-case copy, twice
+// the tail's length, and nothing more: no message fits there, even after
+// compaction (every tail here is shorter than the shortest message). Each is still printed whole, and the table written.
+struct FullSpaceCase {
+  const char* name;
+  std::string tail;
+  std::vector<std::string> messages;
+  uint16_t table[4];
+};
+
+class VestraAtAFullStringSpace : public testing::TestWithParam<FullSpaceCase> {};
+
+TEST_P(VestraAtAFullStringSpace, PrintsEveryMessageWholeAndChangesTheTable) {
+  const FullSpaceCase& c = GetParam();
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  SeedTable(machine, Seed);
+  machine.setCommandTail(c.tail);
+  const uint16_t room = static_cast<uint16_t>(2 * (c.tail.size() - 1));  // the tail without its leading blank
+  uint16_t freeBefore = 0;
+  hosted::Outcome outcome = program_runner::RunFlow(machine, [&] {
+    String filler = program_runner::StringOf(std::string(StringSpaceSize - room, 'x'));
+    freeBefore = StringSpaceFree();
+    PortTableMain();
+  });
+
+  EXPECT_EQ(freeBefore, room);
+  EXPECT_EQ(machine.standardOutput().bytes(), Lines(WithBannerAndEmptyLine(c.messages)));
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
+  }
+  EXPECT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+const FullSpaceCase kFullSpaces[] = {
+    {"OneAddition", " /3", {"COM3 added"}, {0x1111, 0x2222, 0x03E8, 0x4444}},
+    {"OneRemoval", " /R4", {"COM4 removed"}, {0x1111, 0x2222, 0x3333, 0x0000}},
+    {"AnAdditionAndARemoval", " /2/R3", {"COM2 added", "COM3 removed"}, {0x1111, 0x02F8, 0x0000, 0x4444}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Tails, VestraAtAFullStringSpace, testing::ValuesIn(kFullSpaces),
+                         CaseName<FullSpaceCase>);
 
 }  // namespace
