@@ -271,7 +271,7 @@ TEST_F(DosPackage, TheReadmeIsDosTextThatFitsTheScreen) {
   }
 }
 
-TEST_F(DosPackage, TheReadmeSaysThatBothProgramsLeaveErrorlevelZero) {
+TEST_F(DosPackage, TheReadmeSaysWhatErrorlevelBothProgramsLeave) {
   ASSERT_EQ(unpackStatus, 0);
   std::vector<std::string> lines;
   ASSERT_TRUE(DosLines(readFile(*unpacked / "DOC" / "TINCT" / "README.TXT"), lines));
@@ -288,8 +288,13 @@ TEST_F(DosPackage, TheReadmeSaysThatBothProgramsLeaveErrorlevelZero) {
   };
   for (const char* program : {"TINCT", "VESTRA"}) {
     std::string text = section(program);
+    EXPECT_NE(text.find("On a 386 or later"), std::string::npos) << program << ": " << text;
     EXPECT_NE(text.find("always ends with ERRORLEVEL 0"), std::string::npos) << program << ": " << text;
   }
+  std::string all;
+  for (const std::string& line : lines) all += line + " ";
+  EXPECT_NE(all.find("80286 each prints one line, \"TINCT needs a 386 or later CPU.\""), std::string::npos);
+  EXPECT_NE(all.find("ends with ERRORLEVEL 1."), std::string::npos);
 }
 
 }  // namespace
