@@ -6,11 +6,6 @@ namespace terminal {
 
 namespace {
 
-struct Glyph {
-  char bytes[3];
-  uint8_t length;
-};
-
 // Every code point here is below U+10000, so UTF-8 takes one to three bytes.
 constexpr Glyph Encode(char32_t c) {
   if (c < 0x80) return {{static_cast<char>(c)}, 1};
@@ -20,19 +15,18 @@ constexpr Glyph Encode(char32_t c) {
           3};
 }
 
-struct Glyphs {
-  Glyph glyph[256];
-  constexpr Glyphs() : glyph() {
-    for (int code = 0; code < 256; ++code) glyph[code] = Encode(pc::CodePage437[code]);
-  }
-};
-
-constexpr Glyphs Utf8;
+constexpr GlyphTable EncodeAll() {
+  GlyphTable table{};
+  for (int code = 0; code < 256; ++code) table.glyph[code] = Encode(pc::CodePage437[code]);
+  return table;
+}
 
 }  // namespace
 
+constexpr GlyphTable Utf8Glyphs = EncodeAll();
+
 std::string_view Cp437ToUtf8(uint8_t code) {
-  const Glyph& glyph = Utf8.glyph[code];
+  const Glyph& glyph = Utf8Glyphs.glyph[code];
   return {glyph.bytes, glyph.length};
 }
 

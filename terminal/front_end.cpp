@@ -7,7 +7,7 @@
 
 namespace terminal {
 
-FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, TimeSource& time,
+FrontEnd::FrontEnd(sim::Machine& machine, ScreenTerminal* screen, bool outputIsScreen, TimeSource& time,
                    OutputSink output)
     : machine_(machine), screen_(screen), drawsScreen_(screen && screen->controls().drawsScreen()),
       outputIsScreen_(outputIsScreen && drawsScreen_), clock_(time), output_(std::move(output)) {
@@ -58,19 +58,13 @@ void FrontEnd::show() {
   if (!changes.empty()) screen_->send(changes);
 }
 
-void FrontEnd::trimRecord() {
-  if (machine_.record().events().size() > RecordLimit) machine_.record().clear();
-}
-
 void FrontEnd::beforeBell(sim::Machine&) {
   show();
-  trimRecord();
   if (screen_) screen_->send(screen_->controls().bell());
 }
 
 void FrontEnd::beforeTickRead(sim::Machine&) {
   show();
-  trimRecord();
   uint32_t ticks = clock_.read();
   machine_.setTicks(ticks);
   if (clock_.passedMidnight()) {
@@ -80,7 +74,6 @@ void FrontEnd::beforeTickRead(sim::Machine&) {
 
 void FrontEnd::beforeKeyPoll(sim::Machine&) {
   show();
-  trimRecord();
 }
 
 void FrontEnd::afterScreenCleared(sim::Machine&) {

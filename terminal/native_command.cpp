@@ -11,11 +11,12 @@
 #include <memory>
 
 #include "platform/sim/hosted.h"
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
-#include "terminal/display.h"
 #include "terminal/front_end.h"
 #include "terminal/keyboard.h"
+#include "terminal/screen_terminal.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/tick_clock.h"
 
@@ -61,7 +62,7 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.record().setEnabled(false);
-  machine.setCommandTail(CommandTailFromArguments(arguments));
+  machine.setCommandTail(sim::CommandTailFromArguments(arguments));
   if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
 
   std::unique_ptr<ControllingTerminal> terminal;

@@ -1,7 +1,6 @@
 #include "terminal/screen_mirror.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "terminal/cp437.h"
@@ -9,26 +8,6 @@
 namespace terminal {
 
 namespace {
-
-// The glyphs of the character set, each in a fixed place, so that a page of
-// them is copied without a call per cell. None is longer than 3 bytes.
-struct Glyph {
-  char bytes[3];
-  uint8_t length;
-};
-
-const std::array<Glyph, 256>& Glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> glyphs{};
-    for (int code = 0; code < 256; ++code) {
-      std::string_view utf8 = Cp437ToUtf8(static_cast<uint8_t>(code));
-      glyphs[code].length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 3));
-      std::memcpy(glyphs[code].bytes, utf8.data(), glyphs[code].length);
-    }
-    return glyphs;
-  }();
-  return table;
-}
 
 // The two bytes of a cell as one value, in the host's order, as shown_ keeps them.
 uint16_t cellAt(const uint8_t* cells, int column) {
@@ -68,7 +47,7 @@ std::string ScreenMirror::clear(TerminalSize size) {
 }
 
 void ScreenMirror::drawRun(const uint8_t* cells, int from, int to, std::string& out) {
-  const std::array<Glyph, 256>& glyphs = Glyphs();
+  const Glyph* glyphs = Utf8Glyphs.glyph;
   while (from < to) {
     uint8_t attribute = cells[2 * from + 1];
     if (attribute != attribute_) {

@@ -8,13 +8,9 @@
 #include <vector>
 
 #include "terminal/terminal_controls.h"
+#include "terminal/terminal_size.h"
 
 namespace terminal {
-
-struct TerminalSize {
-  int rows = 25;
-  int columns = 80;
-};
 
 // One page of text-mode video memory: character and attribute bytes per cell.
 struct TextPage {

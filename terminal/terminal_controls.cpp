@@ -2,13 +2,20 @@
 
 #include <utility>
 
-#include "terminal/attribute.h"
-
 namespace terminal {
 
 namespace {
 
 constexpr char AnsiCursorAddress[] = "\x1b[%i%p1%d;%p2%dH";
+
+// The terminal colour (0 to 7 in ANSI order: black, red, green, yellow, blue,
+// magenta, cyan, white) of a PC colour 0 to 7 (black, blue, green, cyan, red,
+// magenta, brown, light grey): the PC numbers blue 1 and red 4, ANSI the
+// other way round.
+int AnsiColour(uint8_t pcColour) {
+  static constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return Ansi[pcColour & 7];
+}
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "terminal/display.h"
+#include "terminal/screen_terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
