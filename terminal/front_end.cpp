@@ -1,6 +1,7 @@
 #include "terminal/front_end.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/pc.h"
 #include "terminal/terminal_modes.h"
@@ -55,7 +56,12 @@ void FrontEnd::show() {
   TextPage page{machine_.memory() + machine_.pageAddress(0), rows, columns, machine_.cursorRow(0),
                 machine_.cursorColumn(0)};
   std::string changes = mirror_->update(page, screen_->size());
-  if (!changes.empty()) screen_->send(changes);
+  if (changes.empty()) return;
+  screen_->send(changes);
+  if (std::string leaving = mirror_->moveBelowPicture(); leaving != leaving_) {
+    leaving_ = std::move(leaving);
+    SetCursorOnLeaving(leaving_);
+  }
 }
 
 void FrontEnd::beforeBell(sim::Machine&) {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "sim/machine.h"
 #include "terminal/screen_mirror.h"
@@ -57,6 +58,7 @@ class FrontEnd : public sim::Observer {
   OutputSink output_;
   std::optional<ScreenMirror> mirror_;  // while the screen is drawn
   bool ownsScreen_ = false;
+  std::string leaving_;  // as last given to SetCursorOnLeaving
 };
 
 }  // namespace terminal

@@ -2,6 +2,7 @@
 // without waiting for one to come.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string_view>
@@ -39,6 +40,17 @@ class Keyboard {
     quitKey_ = quit;
   }
 
+  // A pause of the program (a wait for the next tick) on a terminal whose
+  // signal keys this raises itself: waits `microseconds`, reading what is
+  // typed meanwhile, so that Ctrl-C ends the command at once rather than at
+  // the program's next look at the keys. The other keys are kept, in order,
+  // for the program's polls (up to TypeAheadLimit bytes; later ones are
+  // lost). False, at once, where there is nothing to watch (the terminal
+  // raises the signals itself, the input is no terminal or has hung up): the
+  // caller sleeps instead.
+  bool pause(uint64_t microseconds);
+  static constexpr size_t TypeAheadLimit = 4096;
+
   // How long the rest of an escape sequence or of a character may take to
   // arrive after its first byte.
   static constexpr int SequenceWaitMilliseconds = 30;
@@ -46,6 +58,10 @@ class Keyboard {
   static constexpr uint8_t UnknownCharacter = '?';
 
  private:
+  bool watchesSignalKeys() const;
+  bool isSignalKey(int byte) const { return byte == interruptKey_ || byte == quitKey_; }
+  void raiseSignalOf(int key);
+  bool takeTypeAhead(short events);
   int readByte();
   int readSequenceByte();
   void translateEscape();
@@ -54,6 +70,7 @@ class Keyboard {
   int fd_;
   bool fromTerminal_;
   bool ended_ = false;
+  bool hungUp_ = false;  // seen by a pause; the next read finds the end
   int emptyPolls_ = 0;
   int interruptKey_ = -1;
   int quitKey_ = -1;

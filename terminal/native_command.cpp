@@ -54,6 +54,20 @@ bool takeKeysRaw(SignalKeys& byHand) {
   return true;
 }
 
+// The real clock, whose sleeps are pauses of the keyboard: where the terminal
+// raises no signal itself, its Ctrl-C is read while the program waits for a
+// tick, and ends the command at once.
+class ClockWatchingKeys : public SystemTime {
+ public:
+  explicit ClockWatchingKeys(Keyboard& keys) : keys_(keys) {}
+  void sleepFor(uint64_t microseconds) override {
+    if (!keys_.pause(microseconds)) SystemTime::sleepFor(microseconds);
+  }
+
+ private:
+  Keyboard& keys_;
+};
+
 }  // namespace
 
 int RunNativeCommand(int argc, char** argv, void (*entry)()) {
@@ -76,17 +90,17 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   keyboard.raiseSignalsFor(signalledByHand.interrupt, signalledByHand.quit);
   machine.standardInput().connect([&keyboard] { return keyboard.next(); });
 
-  SystemTime time;
+  ClockWatchingKeys time(keyboard);
   FrontEnd frontEnd(machine, terminal.get(), outputIsTerminal, time, writeStandardOutput);
   hosted::Outcome outcome;
   try {
     outcome = hosted::RunProgram(machine, entry);
   } catch (const std::exception& failure) {
-    RestoreTerminal();
+    RestoreTerminal(CursorOnLeaving::BelowThePicture);
     std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
     return 255;
   }
-  RestoreTerminal();
+  RestoreTerminal(outcome.ended ? CursorOnLeaving::WhereTheProgramLeftIt : CursorOnLeaving::BelowThePicture);
   if (!outcome.ended) {
     std::fprintf(stderr, "%s: the program did not end through DOS\n", argv[0]);
     return 255;

@@ -69,6 +69,25 @@ void ScreenMirror::drawRun(const uint8_t* cells, int from, int to, std::string& 
   }
 }
 
+int ScreenMirror::rowBelowPicture() const {
+  int rows = std::min(rows_, size_.rows);
+  int columns = std::min(columns_, size_.columns);
+  int cursorRow = std::max(cursorRow_, 0);
+  uint16_t blank = blankCell();
+  for (int row = rows - 1; row >= cursorRow; --row) {
+    if (unpainted_[row]) continue;
+    const uint16_t* shown = &shown_[static_cast<size_t>(row) * columns_];
+    if (std::any_of(shown, shown + columns, [blank](uint16_t cell) { return cell != blank; })) return row + 1;
+  }
+  return cursorRow;
+}
+
+std::string ScreenMirror::moveBelowPicture() const {
+  int row = rowBelowPicture();
+  if (row < size_.rows) return controls_.moveTo(row, 0);
+  return controls_.moveTo(size_.rows - 1, 0) + "\r\n";
+}
+
 std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
   std::string out;
   if (page.rows != rows_ || page.columns != columns_) {

@@ -40,6 +40,15 @@ class ScreenMirror {
   // used it): the next update clears it and draws everything.
   void forget() { known_ = false; }
 
+  // The terminal's row below every cell of the page it shows that is not a
+  // blank (a space in the blank attribute), and not above its cursor: where
+  // a shell's prompt goes when the command is cut short. It is the
+  // terminal's row count when that is below its last row.
+  int rowBelowPicture() const;
+  // What puts the terminal's cursor at the start of that row, scrolling the
+  // terminal by a line when it is below the last.
+  std::string moveBelowPicture() const;
+
  private:
   void markCleared();
   // Draws cells `from` to `to` of a row of the page, changing the terminal's

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EscapeAlone", "\x1b", {0x1B}},
         KeyCase{"EscapeThenLetter", "\x1bq", {0x1B, 'q'}},
         KeyCase{"UnknownSequenceIsEscapeAndIsTakenWhole", "\x1b[99;5~", {0x1B}},
+        KeyCase{"SequenceCutShortByAControlKey", "\x1b[1\x03", {0x1B, 0x03}},
         KeyCase{"TwoKeysInARow", "\x1b[B" "a", {0x00, 0x50, 'a'}},
         // Characters of several bytes: one key each, in code page 437.
         KeyCase{"EAcute", "\xc3\xa9", {0x82}},
@@ -100,35 +102,148 @@ INSTANTIATE_TEST_SUITE_P(Bytes, RedirectedKeys,
                          CaseName<RedirectedCase>);
 
 // A terminal of another session does not raise the signals of its keys.
+// While one of these lives, SIGINT and SIGQUIT are counted, not acted on.
 volatile sig_atomic_t signalsRaised[NSIG];
 void noteSignal(int signal) { signalsRaised[signal] = signalsRaised[signal] + 1; }
 
+class CountedSignals {
+ public:
+  CountedSignals() {
+    struct sigaction noting {};
+    noting.sa_handler = noteSignal;
+    sigemptyset(&noting.sa_mask);
+    sigaction(SIGINT, &noting, &oldInterrupt_);
+    sigaction(SIGQUIT, &noting, &oldQuit_);
+    signalsRaised[SIGINT] = 0;
+    signalsRaised[SIGQUIT] = 0;
+  }
+  ~CountedSignals() {
+    sigaction(SIGINT, &oldInterrupt_, nullptr);
+    sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+  int interrupts() const { return signalsRaised[SIGINT]; }
+  int quits() const { return signalsRaised[SIGQUIT]; }
+
+ private:
+  struct sigaction oldInterrupt_ {}, oldQuit_ {};
+};
+
+// Both ends of a pipe that stands for a terminal's input, `typed` in it.
+class TypedInput {
+ public:
+  explicit TypedInput(const std::string& typed) {
+    if (pipe(ends_) != 0) ADD_FAILURE() << "no pipe";
+    if (write(ends_[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) ADD_FAILURE() << "short write";
+  }
+  ~TypedInput() {
+    close(ends_[0]);
+    closeWriteEnd();
+  }
+  int readEnd() const { return ends_[0]; }
+  void closeWriteEnd() {
+    if (ends_[1] >= 0) close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
 TEST(TerminalKeys, ThatSignalRaiseTheirSignalsWhenTheTerminalDoesNot) {
-  struct sigaction noting {}, oldInterrupt {}, oldQuit {};
-  noting.sa_handler = noteSignal;
-  sigemptyset(&noting.sa_mask);
-  sigaction(SIGINT, &noting, &oldInterrupt);
-  sigaction(SIGQUIT, &noting, &oldQuit);
-  signalsRaised[SIGINT] = 0;
-  signalsRaised[SIGQUIT] = 0;
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  ASSERT_EQ(write(pipeEnds[1], "a\x03" "b\x1c" "c", 5), 5);
-  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/true);
+  CountedSignals signals;
+  TypedInput input("a\x03" "b\x1c" "c");
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
   keyboard.raiseSignalsFor(0x03, 0x1C);
   EXPECT_EQ(keyboard.next(), 'a');
-  EXPECT_EQ(signalsRaised[SIGINT], 0);
+  EXPECT_EQ(signals.interrupts(), 0);
   // The key itself is gone, as a terminal that raises the signal takes it.
   EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
-  EXPECT_EQ(signalsRaised[SIGINT], 1);
+  EXPECT_EQ(signals.interrupts(), 1);
   EXPECT_EQ(keyboard.next(), 'b');
   EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
-  EXPECT_EQ(signalsRaised[SIGQUIT], 1);
+  EXPECT_EQ(signals.quits(), 1);
   EXPECT_EQ(keyboard.next(), 'c');
-  sigaction(SIGINT, &oldInterrupt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
+}
+
+// --- Pauses ----------------------------------------------------------------
+
+TEST(Pause, RaisesTheSignalOfAKeyTypedMeanwhileAndKeepsTheOtherKeysInOrder) {
+  CountedSignals signals;
+  TypedInput input("a\x1b[Ab\x03" "c\x1c");
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
+  keyboard.raiseSignalsFor(0x03, 0x1C);
+  EXPECT_TRUE(keyboard.pause(20'000));
+  EXPECT_EQ(signals.interrupts(), 1);
+  EXPECT_EQ(signals.quits(), 1);
+  std::vector<int> keys;
+  for (int i = 0; i < 5; ++i) keys.push_back(keyboard.next());
+  EXPECT_EQ(keys, (std::vector<int>{'a', 0x00, 0x48, 'b', 'c'}));
+  EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
+  EXPECT_EQ(signals.interrupts(), 1);
+}
+
+TEST(Pause, LastsItsTimeWhenNothingIsTyped) {
+  TypedInput input("");
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
+  keyboard.raiseSignalsFor(0x03, 0x1C);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_TRUE(keyboard.pause(30'000));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(30));
+}
+
+// Nothing to watch: the pause is the caller's, and every byte stays where it is.
+struct UnwatchedCase {
+  const char* name;
+  bool fromTerminal;
+  bool signalsByHand;
+  std::vector<int> keysAfter;  // what the polls get after the refused pause
+};
+
+class UnwatchedPause : public ::testing::TestWithParam<UnwatchedCase> {};
+
+TEST_P(UnwatchedPause, IsRefusedAndReadsNothing) {
+  CountedSignals signals;
+  TypedInput input("a\x03");
+  terminal::Keyboard keyboard(input.readEnd(), GetParam().fromTerminal);
+  if (GetParam().signalsByHand) keyboard.raiseSignalsFor(0x03, 0x1C);
+  EXPECT_FALSE(keyboard.pause(20'000));
+  EXPECT_EQ(signals.interrupts(), 0);
+  std::vector<int> keys;
+  for (size_t i = 0; i < GetParam().keysAfter.size(); ++i) keys.push_back(keyboard.next());
+  EXPECT_EQ(keys, GetParam().keysAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnwatchedPause,
+    ::testing::Values(
+        // The terminal raises the signals itself (the controlling terminal): its keys are the shell's once the command ends.
+        UnwatchedCase{"TerminalThatSignalsItself", true, false, {'a', 0x03}},
+        // Redirected input: what the program does not read is left for the next command.
+        UnwatchedCase{"RedirectedInput", false, true, {'a', 0x03}}),
+    CaseName<UnwatchedCase>);
+
+TEST(Pause, IsRefusedOnceTheTerminalHasHungUp) {
+  TypedInput input("");
+  input.closeWriteEnd();
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
+  keyboard.raiseSignalsFor(0x03, 0x1C);
+  EXPECT_FALSE(keyboard.pause(20'000));
+  EXPECT_FALSE(keyboard.pause(20'000));
+  EXPECT_EQ(keyboard.next(), sim::StandardInput::EndOfInput);
+}
+
+TEST(Pause, KeepsAtMostTheTypeAheadLimitButStillSeesCtrlCBeyondIt) {
+  CountedSignals signals;
+  std::string typed(5000, 'x');
+  typed.push_back(0x03);
+  TypedInput input(typed);
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
+  keyboard.raiseSignalsFor(0x03, 0x1C);
+  EXPECT_TRUE(keyboard.pause(20'000));
+  EXPECT_EQ(signals.interrupts(), 1);
+  int kept = 0;
+  while (keyboard.next() == 'x') ++kept;
+  EXPECT_EQ(kept, 4096);
 }
 
 }  // namespace

@@ -6,10 +6,13 @@
 
 #include "terminal/screen_mirror.h"
 #include "terminal/terminal_controls.h"
+#include "tests/support/case_table.h"
 #include "tests/terminal/terminal_descriptions.h"
 
 namespace {
 
+using case_table::CaseName;
+using case_table::PrintTo;
 using namespace terminal_test;
 using terminal::TerminalSize;
 using terminal::TextPage;
@@ -98,5 +101,48 @@ TEST(ScreenMirror, ATerminalWithoutColourGetsTheCharactersAndNoColours) {
   EXPECT_EQ(mirror.update(page.page(0, 2), TerminalSize{25, 80}),
             "\x1b[0m" + Clear + "\x1b[?25l\x1b[1;1H\u2588a  \x1b[2;1H    \x1b[1;3H\x1b[?25h");
 }
+
+// --- Below the picture: where a command cut short leaves the cursor ----------
+
+struct BelowCase {
+  const char* name;
+  int row, column;       // of a cell that is not blank, or -1 for none
+  uint8_t character, attribute;
+  int cursorRow, cursorColumn;
+  TerminalSize size;
+  bool backColourErase;
+  const char* move;
+};
+
+class BelowThePicture : public ::testing::TestWithParam<BelowCase> {};
+
+TEST_P(BelowThePicture, IsTheRowAfterItsLastCellOrTheCursorsRowWhenLower) {
+  const BelowCase& c = GetParam();
+  SmallPage page;
+  if (c.row >= 0) page.set(c.row, c.column, c.character, c.attribute);
+  terminal::TerminalControls controls(c.backColourErase ? SixteenColourAnsi() : SixteenColourAnsiWithoutBackColourErase());
+  terminal::ScreenMirror mirror(controls);
+  mirror.update(page.page(c.cursorRow, c.cursorColumn), c.size);
+  EXPECT_EQ(mirror.moveBelowPicture(), c.move);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, BelowThePicture,
+    ::testing::Values(
+        BelowCase{"BlankPageCursorHome", -1, 0, 0, 0, 0, 0, {25, 80}, true, "\x1b[1;1H"},
+        BelowCase{"CharacterOnTheFirstRow", 0, 1, 'x', 0x07, 0, 0, {25, 80}, true, "\x1b[2;1H"},
+        BelowCase{"CharacterOnTheLastRowOfThePage", 1, 3, 'x', 0x07, 0, 0, {25, 80}, true, "\x1b[3;1H"},
+        BelowCase{"BlockOnTheFirstRowCursorLower", 0, 0, 0xDB, 0x0C, 1, 2, {25, 80}, true, "\x1b[2;1H"},
+        BelowCase{"CursorBelowAllText", -1, 0, 0, 0, 1, 0, {25, 80}, true, "\x1b[2;1H"},
+        // A space in another colour is painted, not blank.
+        BelowCase{"SpaceInReverse", 1, 0, ' ', 0x70, 0, 0, {25, 80}, true, "\x1b[3;1H"},
+        // What the terminal does not show does not count; below its last row
+        // the terminal scrolls by a line.
+        BelowCase{"OnATerminalOfOneRowOnlyTheFirstRowCounts", 1, 0, 'x', 0x07, 0, 0, {1, 80}, true, "\x1b[1;1H"},
+        BelowCase{"PaintedToTheTerminalsLastRow", 1, 0, 'x', 0x07, 0, 0, {2, 80}, true, "\x1b[2;1H\r\n"},
+        // Where clearing leaves the terminal's own colours, blanks are blanks all the same.
+        BelowCase{"BlankPageWithoutBackColourErase", -1, 0, 0, 0, 0, 0, {25, 80}, false, "\x1b[1;1H"},
+        BelowCase{"CharacterWithoutBackColourErase", 0, 3, 'x', 0x0C, 0, 0, {25, 80}, false, "\x1b[2;1H"}),
+    CaseName<BelowCase>);
 
 }  // namespace

@@ -158,7 +158,7 @@ TmuxSession::TmuxSession(int columns, int rows, const std::string& script) {
   config.close();
   unsetenv("TMUX");
   // The script waits for `go`, so that the pane's stream is watched from its first byte.
-  std::string wrapped = "D=" + quoted(folder_) + "; export D; trap : INT; " +
+  std::string wrapped = "D=" + quoted(folder_) + "; export D; trap : INT QUIT; " +
                         "while [ ! -e \"$D/go\" ]; do sleep 0.02; done; " + script +
                         "; touch \"$D/done\"; exec sleep 600";
   tmux({"-f", path("tmux.conf"), "new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
