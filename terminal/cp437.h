@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "terminal/character_set.h"
+
 namespace terminal {
 
 // One glyph's bytes, in a fixed place, so that a page of them is copied
@@ -21,6 +23,12 @@ struct GlyphTable {
 
 // Each code's glyph in UTF-8.
 extern const GlyphTable Utf8Glyphs;
+// Each code's nearest ASCII character, one byte from 20h to 7Eh: letters
+// without their accents, lines and corners as - | = +, blocks and shades as
+// # : ., arrows and triangles as < > ^ v.
+extern const GlyphTable AsciiGlyphs;
+
+const GlyphTable& GlyphsFor(CharacterSet characters);
 
 std::string_view Cp437ToUtf8(uint8_t code);
 

@@ -67,7 +67,7 @@ int Keyboard::next() {
     translateEscape();
     return next();
   }
-  if (byte >= 0x80) return translateCharacter(static_cast<uint8_t>(byte));
+  if (byte >= 0x80) return characters_ == CharacterSet::Utf8 ? translateCharacter(static_cast<uint8_t>(byte)) : UnknownCharacter;
   return byte;
 }
 

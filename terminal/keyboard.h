@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sim/devices.h"
+#include "terminal/character_set.h"
 
 namespace terminal {
 
@@ -19,8 +20,9 @@ class Keyboard {
   static constexpr int IdleWaitMilliseconds = 10;
 
   // `fromTerminal`: `fd` is a terminal in raw mode, where a read that finds
-  // nothing is no end of input.
-  Keyboard(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
+  // nothing is no end of input; `characters`: what it sends beyond ASCII.
+  Keyboard(int fd, bool fromTerminal, CharacterSet characters = CharacterSet::Utf8)
+      : fd_(fd), fromTerminal_(fromTerminal), characters_(characters) {}
 
   // A byte, sim::StandardInput::NothingWaiting, or EndOfInput once
   // redirected input is used up (or cannot be read at all). On a terminal:
@@ -29,6 +31,8 @@ class Keyboard {
   // - a character of several bytes (UTF-8) is one key: its code in the PC's
   //   character set (code page 437) where that set has it, é as 82h, £ as
   //   9Ch, else '?', as a conversion to that code page writes it (€, 😀);
+  // - on a terminal of another character set, each byte from 80h up is '?':
+  //   it shares only ASCII with the PC's;
   // - the keys given to raiseSignalsFor raise their signals instead.
   // Redirected input arrives byte for byte, as it is.
   int next();
@@ -69,6 +73,7 @@ class Keyboard {
 
   int fd_;
   bool fromTerminal_;
+  CharacterSet characters_;
   bool ended_ = false;
   bool hungUp_ = false;  // seen by a pause; the next read finds the end
   int emptyPolls_ = 0;

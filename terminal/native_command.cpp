@@ -14,6 +14,7 @@
 #include "sim/dos_services.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
+#include "terminal/character_set.h"
 #include "terminal/front_end.h"
 #include "terminal/keyboard.h"
 #include "terminal/screen_terminal.h"
@@ -79,14 +80,15 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   machine.setCommandTail(sim::CommandTailFromArguments(arguments));
   if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
 
+  CharacterSet characters = CharacterSetOfLocale();
   std::unique_ptr<ControllingTerminal> terminal;
-  if (int fd = ControllingTerminal::Open(); fd >= 0) terminal = std::make_unique<ControllingTerminal>(fd);
+  if (int fd = ControllingTerminal::Open(); fd >= 0) terminal = std::make_unique<ControllingTerminal>(fd, characters);
   bool outputIsTerminal = terminal && terminal->isSameTerminal(STDOUT_FILENO);
 
   RestoreOnSignals();
   SignalKeys signalledByHand;
   bool keysFromTerminal = takeKeysRaw(signalledByHand);
-  Keyboard keyboard(STDIN_FILENO, keysFromTerminal);
+  Keyboard keyboard(STDIN_FILENO, keysFromTerminal, characters);
   keyboard.raiseSignalsFor(signalledByHand.interrupt, signalledByHand.quit);
   machine.standardInput().connect([&keyboard] { return keyboard.next(); });
 

@@ -23,6 +23,16 @@ uint16_t blankCell() {
 
 }  // namespace
 
+ScreenMirror::ScreenMirror(const TerminalControls& controls)
+    : controls_(controls), blocksAsColour_(controls.blocksAsColour()), glyphs_(GlyphsFor(controls.characterSet())) {
+  if (blocksAsColour_) glyphs_.glyph[FullBlock] = {{' '}, 1};
+}
+
+std::string ScreenMirror::renditionOf(int style) const {
+  uint8_t attribute = static_cast<uint8_t>(style);
+  return style & BlockStyle ? controls_.blockRendition(attribute) : controls_.rendition(attribute);
+}
+
 void ScreenMirror::markCleared() {
   if (controls_.clearPaintsColours()) {
     std::fill(shown_.begin(), shown_.end(), blankCell());
@@ -47,15 +57,15 @@ std::string ScreenMirror::clear(TerminalSize size) {
 }
 
 void ScreenMirror::drawRun(const uint8_t* cells, int from, int to, std::string& out) {
-  const Glyph* glyphs = Utf8Glyphs.glyph;
+  const Glyph* glyphs = glyphs_.glyph;
   while (from < to) {
-    uint8_t attribute = cells[2 * from + 1];
-    if (attribute != attribute_) {
-      attribute_ = attribute;
-      out += controls_.rendition(attribute);
+    int style = styleOf(cells + 2 * from);
+    if (style != style_) {
+      style_ = style;
+      out += renditionOf(style);
     }
     int end = from;
-    while (end < to && cells[2 * end + 1] == attribute) ++end;
+    while (end < to && styleOf(cells + 2 * end) == style) ++end;
     size_t start = out.size();
     out.resize(start + 3 * static_cast<size_t>(end - from));
     char* next = out.data() + start;
@@ -103,7 +113,7 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
 
   int rows = std::min(page.rows, size.rows);
   int columns = std::min(page.columns, size.columns);
-  attribute_ = -1;
+  style_ = -1;
   bool drew = false;
   for (int row = 0; row < rows; ++row) {
     const uint8_t* cells = page.cells + static_cast<size_t>(row) * page.columns * 2;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/cp437.h"
 #include "terminal/terminal_controls.h"
 #include "terminal/terminal_size.h"
 
@@ -26,8 +27,9 @@ class ScreenMirror {
   // The blank cell a cleared screen holds: a space in light grey on black.
   static constexpr uint8_t BlankAttribute = 0x07;
 
-  // Draws with `controls`, which must outlive the mirror and draw the screen.
-  explicit ScreenMirror(const TerminalControls& controls) : controls_(controls) {}
+  // Draws with `controls`, which must outlive the mirror and draw the
+  // screen, in the glyphs of the terminal's character set.
+  explicit ScreenMirror(const TerminalControls& controls);
 
   // Blanks the whole terminal, of `size`, and homes its cursor: in the blank
   // attribute where clearing paints the colours set before it; else in the
@@ -54,8 +56,16 @@ class ScreenMirror {
   // Draws cells `from` to `to` of a row of the page, changing the terminal's
   // attribute where needed.
   void drawRun(const uint8_t* cells, int from, int to, std::string& out);
+  // The rendition a cell is drawn in: its attribute, with BlockStyle added
+  // for a full block drawn as a blank in its colour.
+  int styleOf(const uint8_t* cell) const { return blocksAsColour_ && cell[0] == FullBlock ? BlockStyle | cell[1] : cell[1]; }
+  std::string renditionOf(int style) const;
+  static constexpr uint8_t FullBlock = 0xDB;
+  static constexpr int BlockStyle = 0x100;
 
   const TerminalControls& controls_;
+  bool blocksAsColour_;
+  GlyphTable glyphs_;
   std::vector<uint16_t> shown_;   // per cell of the page, its character and attribute bytes as in memory
   std::vector<bool> unpainted_;   // per row: blanks in the terminal's own colours, which no cell matches
   int rows_ = 0;
@@ -63,7 +73,7 @@ class ScreenMirror {
   TerminalSize size_{0, 0};
   bool known_ = false;    // shown_ holds what the terminal shows
   bool allBlank_ = false; // nothing drawn since the terminal was cleared
-  int attribute_ = -1;    // the terminal's attribute during an update, -1 before any is set
+  int style_ = -1;        // the terminal's rendition during an update (styleOf), -1 before any is set
   int cursorRow_ = -1;
   int cursorColumn_ = -1;
 };

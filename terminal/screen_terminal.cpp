@@ -24,7 +24,8 @@ int ControllingTerminal::Open() {
   return fd;
 }
 
-ControllingTerminal::ControllingTerminal(int fd) : fd_(fd), controls_(LoadTerminfo(nullptr, fd)) {}
+ControllingTerminal::ControllingTerminal(int fd, CharacterSet characters)
+    : fd_(fd), controls_(LoadTerminfo(nullptr, fd), characters) {}
 
 ControllingTerminal::~ControllingTerminal() {
   if (fd_ >= 0) close(fd_);

@@ -21,13 +21,13 @@ class ScreenTerminal {
 };
 
 // The controlling terminal of the process, opened on its own descriptor, and
-// described by the terminfo entry of $TERM.
+// described by the terminfo entry of $TERM and the locale's character set.
 class ControllingTerminal : public ScreenTerminal {
  public:
   // The controlling terminal, or -1 when the process has none.
   static int Open();
 
-  explicit ControllingTerminal(int fd);
+  ControllingTerminal(int fd, CharacterSet characters);
   ~ControllingTerminal() override;
   ControllingTerminal(const ControllingTerminal&) = delete;
   ControllingTerminal& operator=(const ControllingTerminal&) = delete;

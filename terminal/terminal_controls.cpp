@@ -19,8 +19,9 @@ int AnsiColour(uint8_t pcColour) {
 
 }  // namespace
 
-TerminalControls::TerminalControls(TerminalDescription description)
-    : description_(std::move(description)), ansiCursorAddress_(description_.cursorAddress == AnsiCursorAddress) {}
+TerminalControls::TerminalControls(TerminalDescription description, CharacterSet characters)
+    : description_(std::move(description)), characters_(characters),
+      ansiCursorAddress_(description_.cursorAddress == AnsiCursorAddress) {}
 
 bool TerminalControls::drawsScreen() const {
   return !description_.clearScreen.empty() && !description_.cursorAddress.empty();
@@ -52,6 +53,13 @@ std::string TerminalControls::rendition(uint8_t attribute) const {
   sequence += WithParameters(description_.background, AnsiColour((attribute >> 4) & 0x07));
   if (attribute & 0x80) sequence += description_.blink;
   return sequence;
+}
+
+std::string TerminalControls::blockRendition(uint8_t attribute) const {
+  if (!hasColour()) return "";
+  bool bright = attribute & 0x08;
+  int colour = AnsiColour(attribute & 0x07) + (bright && description_.colours >= 16 ? 8 : 0);
+  return description_.normal + WithParameters(description_.background, colour);
 }
 
 }  // namespace terminal

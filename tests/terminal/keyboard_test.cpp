@@ -101,6 +101,32 @@ INSTANTIATE_TEST_SUITE_P(Bytes, RedirectedKeys,
                                            RedirectedCase{"CharacterBytes", "\xc3\xa9", {0xC3, 0xA9}}),
                          CaseName<RedirectedCase>);
 
+// A terminal of another character set (the locale's is not UTF-8) shares
+// only ASCII with the PC: each byte beyond it is a character the PC may not
+// have, '?'; the keys' escape sequences stay what they are.
+class KeysOfAnAsciiTerminal : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeysOfAnAsciiTerminal, AreAsciiOrElseAQuestionMarkEachByte) {
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  ASSERT_EQ(write(pipeEnds[1], GetParam().typed.data(), GetParam().typed.size()),
+            static_cast<ssize_t>(GetParam().typed.size()));
+  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/true, terminal::CharacterSet::Ascii);
+  std::vector<int> got;
+  for (size_t i = 0; i < GetParam().keys.size(); ++i) got.push_back(keyboard.next());
+  EXPECT_EQ(got, GetParam().keys);
+  EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
+  close(pipeEnds[0]);
+  close(pipeEnds[1]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, KeysOfAnAsciiTerminal,
+                         ::testing::Values(KeyCase{"Letter", "x", {'x'}},
+                                           KeyCase{"CursorUp", "\x1b[A", {0x00, 0x48}},
+                                           KeyCase{"Latin1EAcute", "\xe9" "x", {'?', 'x'}},
+                                           KeyCase{"Utf8EAcuteIsTwoBytes", "\xc3\xa9", {'?', '?'}}),
+                         CaseName<KeyCase>);
+
 // A terminal of another session does not raise the signals of its keys.
 // While one of these lives, SIGINT and SIGQUIT are counted, not acted on.
 volatile sig_atomic_t signalsRaised[NSIG];

@@ -102,6 +102,34 @@ TEST(ScreenMirror, ATerminalWithoutColourGetsTheCharactersAndNoColours) {
             "\x1b[0m" + Clear + "\x1b[?25l\x1b[1;1H\u2588a  \x1b[2;1H    \x1b[1;3H\x1b[?25h");
 }
 
+// --- A terminal without UTF-8 --------------------------------------------------
+
+TEST(ScreenMirror, OnAnAsciiTerminalInColourBlocksAreBlanksInTheirColourAndLettersLoseTheirAccents) {
+  SmallPage page;
+  page.set(0, 0, 0xDB, 0x0C);
+  page.set(0, 1, 0xDB, 0x0C);
+  page.set(0, 2, 0x82, 0x0C);  // é
+  page.set(0, 3, 0xDB, 0x0C);
+  page.set(1, 0, 0xC9, 0x1E);  // ╔ yellow on blue
+  page.set(1, 1, 0xDB, 0x1E);
+  terminal::TerminalControls controls(SixteenColourAnsi(), terminal::CharacterSet::Ascii);
+  terminal::ScreenMirror mirror(controls);
+  EXPECT_EQ(mirror.update(page.page(), TerminalSize{25, 80}),
+            Grey + Clear + "\x1b[?25l\x1b[1;1H\x1b[0m\x1b[101m  " + BrightRed + "e\x1b[0m\x1b[101m " +
+                "\x1b[2;1H\x1b[0m\x1b[93m\x1b[44m+\x1b[0m\x1b[103m \x1b[1;1H\x1b[?25h");
+}
+
+TEST(ScreenMirror, OnAnAsciiTerminalWithoutColourBlocksAreHashes) {
+  SmallPage page;
+  page.set(0, 0, 0xDB, 0x0C);
+  page.set(0, 1, 0xB3, 0x07);  // │
+  page.set(0, 2, 0x9C, 0x07);  // £
+  terminal::TerminalControls controls(MonochromeAnsi(), terminal::CharacterSet::Ascii);
+  terminal::ScreenMirror mirror(controls);
+  EXPECT_EQ(mirror.update(page.page(0, 3), TerminalSize{25, 80}),
+            "\x1b[0m" + Clear + "\x1b[?25l\x1b[1;1H#|L \x1b[2;1H    \x1b[1;4H\x1b[?25h");
+}
+
 // --- Below the picture: where a command cut short leaves the cursor ----------
 
 struct BelowCase {

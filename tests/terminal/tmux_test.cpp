@@ -162,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallAndLargeTerminals,
                                            SizeCase{"Large100x30", 100, 30, 80, 23, 23}),
                          CaseName<SizeCase>);
 
+// In a locale without UTF-8 (LC_ALL=C) the terminal gets ASCII alone: each
+// full block a blank cell on a background of its colour.
+TEST(Paint, WithoutUtf8TheBlocksAreBlankCellsOnTheBrightColour) {
+  TmuxSession session(80, 25, "LC_ALL=C " + Tinct + " red");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  auto rows = ParseCapture(session.capture(true, true));
+  ASSERT_GE(rows.size(), 23u);
+  for (int row = 0; row < 23; ++row) {
+    ASSERT_EQ(rows[row].size(), 80u) << "row " << row + 1;
+    for (int column = 0; column < 80; ++column) {
+      const Cell& cell = rows[row][column];
+      ASSERT_EQ(cell.glyph, " ") << "row " << row + 1 << " column " << column + 1;
+      ASSERT_EQ(cell.background, 101) << "row " << row + 1 << " column " << column + 1;
+    }
+  }
+  EXPECT_EQ(session.cursorRow(), 23);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
 TEST(Paint, ClearsWhatTheTerminalShowedBefore) {
   TmuxSession session(80, 25, "i=0; while [ $i -lt 40 ]; do echo old line $i; i=$((i+1)); done; " + Tinct + " r");
   session.start();
@@ -699,6 +719,52 @@ TEST(PlainTerminal, ButATerminalWithColourAndCursorAddressingIsPainted) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find('\x1b'), std::string::npos);
   EXPECT_NE(run.output.find(FullBlock), std::string::npos);
+}
+
+// --- Terminals without UTF-8 ----------------------------------------------------
+
+// Whatever the program draws, a locale without UTF-8 sends the terminal no
+// byte from 80h up: in colour the blocks are blanks on their colour's
+// background, without colour they are '#'.
+struct AsciiTerminalCase {
+  const char* name;
+  const char* term;
+  const char* locale;
+  std::vector<std::string> arguments;
+  std::string expectedText;  // somewhere in what the terminal got
+};
+
+class AsciiTerminal : public ::testing::TestWithParam<AsciiTerminalCase> {};
+
+TEST_P(AsciiTerminal, GetsNoByteBeyondAscii) {
+  std::vector<std::string> argv = {TINCT_PATH};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  Finished run = RunOnPseudoTerminal(argv, GetParam().term, GetParam().locale);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  for (size_t i = 0; i < run.output.size(); ++i) {
+    ASSERT_LT(static_cast<unsigned char>(run.output[i]), 0x80) << "byte " << i << " of " << run.output;
+  }
+  EXPECT_NE(run.output.find(GetParam().expectedText), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, AsciiTerminal,
+    ::testing::Values(
+        AsciiTerminalCase{"ColourPaint", "xterm-256color", "C", {"red"}, "\x1b[101m" + std::string(80, ' ')},
+        AsciiTerminalCase{"EightColourPaint", "xterm", "C", {"blue"}, "\x1b[44m" + std::string(80, ' ')},
+        AsciiTerminalCase{"MonochromePaint", "vt100", "C", {"red"}, std::string(80, '#')},
+        AsciiTerminalCase{"ColourHelp", "xterm-256color", "C", {"/?"}, "[BLUE][GREEN][RED][YELLOW][WHITE]"},
+        AsciiTerminalCase{"PosixLocale", "xterm-256color", "POSIX", {"green"}, "\x1b[102m" + std::string(80, ' ')},
+        // A locale the system does not have is the C locale.
+        AsciiTerminalCase{"UnknownLocale", "xterm-256color", "xx_XX.NOPE", {"w"}, "\x1b[107m" + std::string(80, ' ')}),
+    CaseName<AsciiTerminalCase>);
+
+// And in a UTF-8 locale the blocks are the character itself.
+TEST(AsciiTerminal, ButAUtf8LocaleGetsTheFullBlocks) {
+  Finished run = RunOnPseudoTerminal({TINCT_PATH, "red"}, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_NE(run.output.find(repeat(FullBlock, 80)), std::string::npos);
 }
 
 // --- Without a terminal ----------------------------------------------------
