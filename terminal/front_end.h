@@ -7,7 +7,9 @@
 // until then the program's output flows onto the terminal as any command's
 // does, below the shell prompt. From then on the terminal shows the
 // simulated screen, and, when standard output is that terminal, the program's
-// output is drawn by the simulated console like any other change of the screen.
+// output is drawn by the simulated console like any other change of the
+// screen; should a signal end the command, the cursor goes below the picture
+// (SetCursorOnLeaving is kept up to date with it).
 #pragma once
 
 #include <cstddef>

@@ -67,7 +67,10 @@ int Keyboard::next() {
     translateEscape();
     return next();
   }
-  if (byte >= 0x80) return characters_ == CharacterSet::Utf8 ? translateCharacter(static_cast<uint8_t>(byte)) : UnknownCharacter;
+  if (byte >= 0x80) {
+    if (characters_ != CharacterSet::Utf8) return UnknownCharacter;
+    return translateCharacter(static_cast<uint8_t>(byte));
+  }
   return byte;
 }
 
@@ -98,9 +101,9 @@ bool Keyboard::pause(uint64_t microseconds) {
   while (waited < microseconds) {
     pollfd wanted{fd_, POLLIN, 0};
     int ready = poll(&wanted, 1, static_cast<int>((microseconds - waited + 999) / 1000));
-    // A signal wakes the pause early, as it would a sleep: one more look at the clock.
-    if (ready < 0) return true;
-    if (ready == 0) return true;
+    // Its time is up; or a signal woke it early, as it would a sleep: one
+    // more look at the clock.
+    if (ready <= 0) return true;
     if (!takeTypeAhead(wanted.revents)) return false;
     waited = monotonicMicroseconds() - start;
   }

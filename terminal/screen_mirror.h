@@ -58,7 +58,9 @@ class ScreenMirror {
   void drawRun(const uint8_t* cells, int from, int to, std::string& out);
   // The rendition a cell is drawn in: its attribute, with BlockStyle added
   // for a full block drawn as a blank in its colour.
-  int styleOf(const uint8_t* cell) const { return blocksAsColour_ && cell[0] == FullBlock ? BlockStyle | cell[1] : cell[1]; }
+  int styleOf(const uint8_t* cell) const {
+    return blocksAsColour_ && cell[0] == FullBlock ? BlockStyle | cell[1] : cell[1];
+  }
   std::string renditionOf(int style) const;
   static constexpr uint8_t FullBlock = 0xDB;
   static constexpr int BlockStyle = 0x100;
