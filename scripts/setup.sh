@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libunicorn-dev dosbox tmux
   libpng-dev zlib1g-dev console-data
-  groff-base man-db dpkg-dev zip ninja-build lintian
+  groff-base man-db mandoc dpkg-dev zip ninja-build lintian
   libncurses-dev
 )
 

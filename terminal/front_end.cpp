@@ -1,13 +1,14 @@
 #include "terminal/front_end.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/pc.h"
 #include "terminal/terminal_modes.h"
 
 namespace terminal {
 
-FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, TimeSource& time,
+FrontEnd::FrontEnd(sim::Machine& machine, ScreenTerminal* screen, bool outputIsScreen, TimeSource& time,
                    OutputSink output)
     : machine_(machine), screen_(screen), drawsScreen_(screen && screen->controls().drawsScreen()),
       outputIsScreen_(outputIsScreen && drawsScreen_), clock_(time), output_(std::move(output)) {
@@ -55,22 +56,21 @@ void FrontEnd::show() {
   TextPage page{machine_.memory() + machine_.pageAddress(0), rows, columns, machine_.cursorRow(0),
                 machine_.cursorColumn(0)};
   std::string changes = mirror_->update(page, screen_->size());
-  if (!changes.empty()) screen_->send(changes);
-}
-
-void FrontEnd::trimRecord() {
-  if (machine_.record().events().size() > RecordLimit) machine_.record().clear();
+  if (changes.empty()) return;
+  screen_->send(changes);
+  if (std::string leaving = mirror_->moveBelowPicture(); leaving != leaving_) {
+    leaving_ = std::move(leaving);
+    SetCursorOnLeaving(leaving_);
+  }
 }
 
 void FrontEnd::beforeBell(sim::Machine&) {
   show();
-  trimRecord();
   if (screen_) screen_->send(screen_->controls().bell());
 }
 
 void FrontEnd::beforeTickRead(sim::Machine&) {
   show();
-  trimRecord();
   uint32_t ticks = clock_.read();
   machine_.setTicks(ticks);
   if (clock_.passedMidnight()) {
@@ -80,7 +80,6 @@ void FrontEnd::beforeTickRead(sim::Machine&) {
 
 void FrontEnd::beforeKeyPoll(sim::Machine&) {
   show();
-  trimRecord();
 }
 
 void FrontEnd::afterScreenCleared(sim::Machine&) {

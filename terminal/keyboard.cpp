@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,23 +59,82 @@ int Keyboard::next() {
   }
   int byte = readByte();
   if (byte < 0 || !fromTerminal_) return byte;
-  if (byte == interruptKey_ || byte == quitKey_) {
-    // Ended here, unless the signal is ignored: then the key is gone, as a
-    // terminal that raises the signal itself takes the key away.
-    raise(byte == interruptKey_ ? SIGINT : SIGQUIT);
+  if (isSignalKey(byte)) {
+    raiseSignalOf(byte);
     return sim::StandardInput::NothingWaiting;
   }
   if (byte == Escape) {
     translateEscape();
     return next();
   }
-  if (byte >= 0x80) return translateCharacter(static_cast<uint8_t>(byte));
+  if (byte >= 0x80) {
+    if (characters_ != CharacterSet::Utf8) return UnknownCharacter;
+    return translateCharacter(static_cast<uint8_t>(byte));
+  }
   return byte;
+}
+
+void Keyboard::raiseSignalOf(int key) {
+  // Ended here, unless the signal is ignored: then the key is gone, as a
+  // terminal that raises the signal itself takes the key away.
+  raise(key == interruptKey_ ? SIGINT : SIGQUIT);
+}
+
+bool Keyboard::watchesSignalKeys() const {
+  return fromTerminal_ && !ended_ && !hungUp_ && (interruptKey_ >= 0 || quitKey_ >= 0);
+}
+
+namespace {
+
+uint64_t monotonicMicroseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1'000'000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+}  // namespace
+
+bool Keyboard::pause(uint64_t microseconds) {
+  if (!watchesSignalKeys()) return false;
+  uint64_t start = monotonicMicroseconds();
+  uint64_t waited = 0;
+  while (waited < microseconds) {
+    pollfd wanted{fd_, POLLIN, 0};
+    int ready = poll(&wanted, 1, static_cast<int>((microseconds - waited + 999) / 1000));
+    // Its time is up; or a signal woke it early, as it would a sleep: one
+    // more look at the clock.
+    if (ready <= 0) return true;
+    if (!takeTypeAhead(wanted.revents)) return false;
+    waited = monotonicMicroseconds() - start;
+  }
+  return true;
+}
+
+// Reads what the terminal has; a signal key among it raises its signal there
+// and then, the rest waits for the program. False when the terminal has hung up.
+bool Keyboard::takeTypeAhead(short events) {
+  unsigned char bytes[256];
+  ssize_t got = (events & POLLIN) ? read(fd_, bytes, sizeof bytes) : 0;
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (got < 0 || (got == 0 && (events & (POLLHUP | POLLERR | POLLNVAL)))) {
+    hungUp_ = true;
+    return false;
+  }
+  for (ssize_t i = 0; i < got; ++i) {
+    if (isSignalKey(bytes[i])) {
+      raiseSignalOf(bytes[i]);
+    } else if (unread_.size() < TypeAheadLimit) {
+      unread_.push_back(bytes[i]);
+    }
+  }
+  return true;
 }
 
 // Reads what follows an ESC: "[" with parameters and a final byte, or "O" and
 // one byte. A whole sequence is taken, known or not, so that none of it is
-// left behind for the shell after the program ends; an unknown one is ESC.
+// left behind for the shell after the program ends; an unknown one is ESC. A
+// control key (Ctrl-C, say) typed before the sequence is complete ends it
+// and is a key of its own.
 void Keyboard::translateEscape() {
   std::string sequence;
   int introducer = readSequenceByte();
@@ -83,6 +143,11 @@ void Keyboard::translateEscape() {
     for (int length = 0; length < 8; ++length) {
       int byte = readSequenceByte();
       if (byte < 0) break;
+      if (byte < 0x20) {
+        unread_.push_front(static_cast<uint8_t>(byte));
+        pending_.push_back(Escape);
+        return;
+      }
       sequence.push_back(static_cast<char>(byte));
       bool parameter = (byte >= '0' && byte <= '9') || byte == ';';
       if (introducer == 'O' || !parameter) break;

@@ -2,11 +2,13 @@
 // without waiting for one to come.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string_view>
 
 #include "sim/devices.h"
+#include "terminal/character_set.h"
 
 namespace terminal {
 
@@ -18,8 +20,9 @@ class Keyboard {
   static constexpr int IdleWaitMilliseconds = 10;
 
   // `fromTerminal`: `fd` is a terminal in raw mode, where a read that finds
-  // nothing is no end of input.
-  Keyboard(int fd, bool fromTerminal) : fd_(fd), fromTerminal_(fromTerminal) {}
+  // nothing is no end of input; `characters`: what it sends beyond ASCII.
+  Keyboard(int fd, bool fromTerminal, CharacterSet characters = CharacterSet::Utf8)
+      : fd_(fd), fromTerminal_(fromTerminal), characters_(characters) {}
 
   // A byte, sim::StandardInput::NothingWaiting, or EndOfInput once
   // redirected input is used up (or cannot be read at all). On a terminal:
@@ -28,6 +31,8 @@ class Keyboard {
   // - a character of several bytes (UTF-8) is one key: its code in the PC's
   //   character set (code page 437) where that set has it, é as 82h, £ as
   //   9Ch, else '?', as a conversion to that code page writes it (€, 😀);
+  // - on a terminal of another character set, each byte from 80h up is '?':
+  //   it shares only ASCII with the PC's;
   // - the keys given to raiseSignalsFor raise their signals instead.
   // Redirected input arrives byte for byte, as it is.
   int next();
@@ -39,6 +44,17 @@ class Keyboard {
     quitKey_ = quit;
   }
 
+  // A pause of the program (a wait for the next tick) on a terminal whose
+  // signal keys this raises itself: waits `microseconds`, reading what is
+  // typed meanwhile, so that Ctrl-C ends the command at once rather than at
+  // the program's next look at the keys. The other keys are kept, in order,
+  // for the program's polls (up to TypeAheadLimit bytes; later ones are
+  // lost). False, at once, where there is nothing to watch (the terminal
+  // raises the signals itself, the input is no terminal or has hung up): the
+  // caller sleeps instead.
+  bool pause(uint64_t microseconds);
+  static constexpr size_t TypeAheadLimit = 4096;
+
   // How long the rest of an escape sequence or of a character may take to
   // arrive after its first byte.
   static constexpr int SequenceWaitMilliseconds = 30;
@@ -46,6 +62,10 @@ class Keyboard {
   static constexpr uint8_t UnknownCharacter = '?';
 
  private:
+  bool watchesSignalKeys() const;
+  bool isSignalKey(int byte) const { return byte == interruptKey_ || byte == quitKey_; }
+  void raiseSignalOf(int key);
+  bool takeTypeAhead(short events);
   int readByte();
   int readSequenceByte();
   void translateEscape();
@@ -53,7 +73,9 @@ class Keyboard {
 
   int fd_;
   bool fromTerminal_;
+  CharacterSet characters_;
   bool ended_ = false;
+  bool hungUp_ = false;  // seen by a pause; the next read finds the end
   int emptyPolls_ = 0;
   int interruptKey_ = -1;
   int quitKey_ = -1;

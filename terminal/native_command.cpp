@@ -11,11 +11,13 @@
 #include <memory>
 
 #include "platform/sim/hosted.h"
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
-#include "terminal/display.h"
+#include "terminal/character_set.h"
 #include "terminal/front_end.h"
 #include "terminal/keyboard.h"
+#include "terminal/screen_terminal.h"
 #include "terminal/terminal_modes.h"
 #include "terminal/tick_clock.h"
 #include "unix/write_all.h"
@@ -48,6 +50,20 @@ bool takeKeysRaw(SignalKeys& byHand) {
   return true;
 }
 
+// The real clock, whose sleeps are pauses of the keyboard: where the terminal
+// raises no signal itself, its Ctrl-C is read while the program waits for a
+// tick, and ends the command at once.
+class ClockWatchingKeys : public SystemTime {
+ public:
+  explicit ClockWatchingKeys(Keyboard& keys) : keys_(keys) {}
+  void sleepFor(uint64_t microseconds) override {
+    if (!keys_.pause(microseconds)) SystemTime::sleepFor(microseconds);
+  }
+
+ private:
+  Keyboard& keys_;
+};
+
 }  // namespace
 
 int RunNativeCommand(int argc, char** argv, void (*entry)()) {
@@ -56,31 +72,32 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.record().setEnabled(false);
-  machine.setCommandTail(CommandTailFromArguments(arguments));
+  machine.setCommandTail(sim::CommandTailFromArguments(arguments));
   if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
 
+  CharacterSet characters = CharacterSetOfLocale();
   std::unique_ptr<ControllingTerminal> terminal;
-  if (int fd = ControllingTerminal::Open(); fd >= 0) terminal = std::make_unique<ControllingTerminal>(fd);
+  if (int fd = ControllingTerminal::Open(); fd >= 0) terminal = std::make_unique<ControllingTerminal>(fd, characters);
   bool outputIsTerminal = terminal && terminal->isSameTerminal(STDOUT_FILENO);
 
   RestoreOnSignals();
   SignalKeys signalledByHand;
   bool keysFromTerminal = takeKeysRaw(signalledByHand);
-  Keyboard keyboard(STDIN_FILENO, keysFromTerminal);
+  Keyboard keyboard(STDIN_FILENO, keysFromTerminal, characters);
   keyboard.raiseSignalsFor(signalledByHand.interrupt, signalledByHand.quit);
   machine.standardInput().connect([&keyboard] { return keyboard.next(); });
 
-  SystemTime time;
+  ClockWatchingKeys time(keyboard);
   FrontEnd frontEnd(machine, terminal.get(), outputIsTerminal, time, writeStandardOutput);
   hosted::Outcome outcome;
   try {
     outcome = hosted::RunProgram(machine, entry);
   } catch (const std::exception& failure) {
-    RestoreTerminal();
+    RestoreTerminal(CursorOnLeaving::BelowThePicture);
     std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
     return 255;
   }
-  RestoreTerminal();
+  RestoreTerminal(outcome.ended ? CursorOnLeaving::WhereTheProgramLeftIt : CursorOnLeaving::BelowThePicture);
   if (!outcome.ended) {
     std::fprintf(stderr, "%s: the program did not end through DOS\n", argv[0]);
     return 255;

@@ -4,11 +4,7 @@
 // and the program's exit code as the process's.
 #pragma once
 
-#include "sim/dos_services.h"
-
 namespace terminal {
-
-using sim::CommandTailFromArguments;
 
 int RunNativeCommand(int argc, char** argv, void (*entry)());
 

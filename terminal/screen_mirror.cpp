@@ -1,7 +1,6 @@
 #include "terminal/screen_mirror.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "terminal/cp437.h"
@@ -9,26 +8,6 @@
 namespace terminal {
 
 namespace {
-
-// The glyphs of the character set, each in a fixed place, so that a page of
-// them is copied without a call per cell. None is longer than 3 bytes.
-struct Glyph {
-  char bytes[3];
-  uint8_t length;
-};
-
-const std::array<Glyph, 256>& Glyphs() {
-  static const std::array<Glyph, 256> table = [] {
-    std::array<Glyph, 256> glyphs{};
-    for (int code = 0; code < 256; ++code) {
-      std::string_view utf8 = Cp437ToUtf8(static_cast<uint8_t>(code));
-      glyphs[code].length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 3));
-      std::memcpy(glyphs[code].bytes, utf8.data(), glyphs[code].length);
-    }
-    return glyphs;
-  }();
-  return table;
-}
 
 // The two bytes of a cell as one value, in the host's order, as shown_ keeps them.
 uint16_t cellAt(const uint8_t* cells, int column) {
@@ -43,6 +22,16 @@ uint16_t blankCell() {
 }
 
 }  // namespace
+
+ScreenMirror::ScreenMirror(const TerminalControls& controls)
+    : controls_(controls), blocksAsColour_(controls.blocksAsColour()), glyphs_(GlyphsFor(controls.characterSet())) {
+  if (blocksAsColour_) glyphs_.glyph[FullBlock] = {{' '}, 1};
+}
+
+std::string ScreenMirror::renditionOf(int style) const {
+  uint8_t attribute = static_cast<uint8_t>(style);
+  return style & BlockStyle ? controls_.blockRendition(attribute) : controls_.rendition(attribute);
+}
 
 void ScreenMirror::markCleared() {
   if (controls_.clearPaintsColours()) {
@@ -68,15 +57,15 @@ std::string ScreenMirror::clear(TerminalSize size) {
 }
 
 void ScreenMirror::drawRun(const uint8_t* cells, int from, int to, std::string& out) {
-  const std::array<Glyph, 256>& glyphs = Glyphs();
+  const Glyph* glyphs = glyphs_.glyph;
   while (from < to) {
-    uint8_t attribute = cells[2 * from + 1];
-    if (attribute != attribute_) {
-      attribute_ = attribute;
-      out += controls_.rendition(attribute);
+    int style = styleOf(cells + 2 * from);
+    if (style != style_) {
+      style_ = style;
+      out += renditionOf(style);
     }
     int end = from;
-    while (end < to && cells[2 * end + 1] == attribute) ++end;
+    while (end < to && styleOf(cells + 2 * end) == style) ++end;
     size_t start = out.size();
     out.resize(start + 3 * static_cast<size_t>(end - from));
     char* next = out.data() + start;
@@ -88,6 +77,25 @@ void ScreenMirror::drawRun(const uint8_t* cells, int from, int to, std::string& 
     out.resize(static_cast<size_t>(next - out.data()));
     from = end;
   }
+}
+
+int ScreenMirror::rowBelowPicture() const {
+  int rows = std::min(rows_, size_.rows);
+  int columns = std::min(columns_, size_.columns);
+  int cursorRow = std::max(cursorRow_, 0);
+  uint16_t blank = blankCell();
+  for (int row = rows - 1; row >= cursorRow; --row) {
+    if (unpainted_[row]) continue;
+    const uint16_t* shown = &shown_[static_cast<size_t>(row) * columns_];
+    if (std::any_of(shown, shown + columns, [blank](uint16_t cell) { return cell != blank; })) return row + 1;
+  }
+  return cursorRow;
+}
+
+std::string ScreenMirror::moveBelowPicture() const {
+  int row = rowBelowPicture();
+  if (row < size_.rows) return controls_.moveTo(row, 0);
+  return controls_.moveTo(size_.rows - 1, 0) + "\r\n";
 }
 
 std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
@@ -105,7 +113,7 @@ std::string ScreenMirror::update(const TextPage& page, TerminalSize size) {
 
   int rows = std::min(page.rows, size.rows);
   int columns = std::min(page.columns, size.columns);
-  attribute_ = -1;
+  style_ = -1;
   bool drew = false;
   for (int row = 0; row < rows; ++row) {
     const uint8_t* cells = page.cells + static_cast<size_t>(row) * page.columns * 2;

@@ -2,18 +2,26 @@
 
 #include <utility>
 
-#include "terminal/attribute.h"
-
 namespace terminal {
 
 namespace {
 
 constexpr char AnsiCursorAddress[] = "\x1b[%i%p1%d;%p2%dH";
 
+// The terminal colour (0 to 7 in ANSI order: black, red, green, yellow, blue,
+// magenta, cyan, white) of a PC colour 0 to 7 (black, blue, green, cyan, red,
+// magenta, brown, light grey): the PC numbers blue 1 and red 4, ANSI the
+// other way round.
+int AnsiColour(uint8_t pcColour) {
+  static constexpr int Ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return Ansi[pcColour & 7];
+}
+
 }  // namespace
 
-TerminalControls::TerminalControls(TerminalDescription description)
-    : description_(std::move(description)), ansiCursorAddress_(description_.cursorAddress == AnsiCursorAddress) {}
+TerminalControls::TerminalControls(TerminalDescription description, CharacterSet characters)
+    : description_(std::move(description)), characters_(characters),
+      ansiCursorAddress_(description_.cursorAddress == AnsiCursorAddress) {}
 
 bool TerminalControls::drawsScreen() const {
   return !description_.clearScreen.empty() && !description_.cursorAddress.empty();
@@ -45,6 +53,13 @@ std::string TerminalControls::rendition(uint8_t attribute) const {
   sequence += WithParameters(description_.background, AnsiColour((attribute >> 4) & 0x07));
   if (attribute & 0x80) sequence += description_.blink;
   return sequence;
+}
+
+std::string TerminalControls::blockRendition(uint8_t attribute) const {
+  if (!hasColour()) return "";
+  bool bright = attribute & 0x08;
+  int colour = AnsiColour(attribute & 0x07) + (bright && description_.colours >= 16 ? 8 : 0);
+  return description_.normal + WithParameters(description_.background, colour);
 }
 
 }  // namespace terminal

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/character_set.h"
 #include "terminal/terminfo.h"
 
 namespace terminal {
 
 class TerminalControls {
  public:
-  explicit TerminalControls(TerminalDescription description);
+  // `characters`: the character set the terminal shows, as the locale says.
+  explicit TerminalControls(TerminalDescription description, CharacterSet characters = CharacterSet::Utf8);
 
   // The screen can be drawn: the terminal clears and addresses its cursor.
   // Without that nothing but the bell is sent.
@@ -21,6 +23,11 @@ class TerminalControls {
   bool hasColour() const;
   // Clearing paints the colours set before it, not the terminal's default.
   bool clearPaintsColours() const { return description_.backColourErase; }
+  CharacterSet characterSet() const { return characters_; }
+  // A full block (DBh) is drawn as a blank in the block's colour, the
+  // terminal's character set having no block of its own: where it has colours
+  // and no UTF-8.
+  bool blocksAsColour() const { return characters_ != CharacterSet::Utf8 && hasColour(); }
 
   const std::string& clearScreen() const { return description_.clearScreen; }
   std::string moveTo(int row, int column) const;  // from 0, 0 at the top left
@@ -38,9 +45,14 @@ class TerminalControls {
   // colours; one of 8 colours in bold, which such terminals show bright.
   // Empty on a terminal without colour.
   std::string rendition(uint8_t attribute) const;
+  // The sequence that sets the background to the foreground colour of
+  // `attribute`, in which a blank shows a full block: bright where the
+  // terminal has 16 colours or more.
+  std::string blockRendition(uint8_t attribute) const;
 
  private:
   TerminalDescription description_;
+  CharacterSet characters_;
   bool ansiCursorAddress_;  // cup is ESC [ row ; column H, counted from 1
 };
 

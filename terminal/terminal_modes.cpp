@@ -22,15 +22,18 @@ struct SavedState {
   int screenFd = -1;
   char reset[128] = {};
   size_t resetLength = 0;
+  char leave[64] = {};  // the cursor below the picture
+  size_t leaveLength = 0;
 };
 SavedState saved;
 volatile sig_atomic_t redrawRequested = 0;
 
 // Only async-signal-safe calls from here on.
-void restoreModes() {
+void restoreModes(CursorOnLeaving cursor) {
   if (saved.inputSaved) tcsetattr(saved.inputFd, TCSANOW, &saved.original);
   if (saved.screenFd >= 0) {
     ssize_t ignored = write(saved.screenFd, saved.reset, saved.resetLength);
+    if (cursor == CursorOnLeaving::BelowThePicture) ignored = write(saved.screenFd, saved.leave, saved.leaveLength);
     (void)ignored;
   }
 }
@@ -52,24 +55,26 @@ void actAsDefault(int signal) {
   raise(signal);
 }
 
-void onEndingSignal(int signal) {
-  int savedErrno = errno;
-  restoreModes();
-  // End the way the signal would have ended the process, so the shell sees it.
-  actAsDefault(signal);
-  errno = savedErrno;
+void install(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // Keep the keyboard signals out while a handler restores the terminal.
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGQUIT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
+  sigaddset(&action.sa_mask, SIGTSTP);
+  sigaddset(&action.sa_mask, SIGCONT);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
 }
 
-void onStop(int) {
+void onEndingSignal(int signal) {
   int savedErrno = errno;
-  restoreModes();
-  actAsDefault(SIGTSTP);
-  // Continued (onContinue has run): stop the same way next time.
-  setBlocked(SIGTSTP, true);
-  struct sigaction action {};
-  action.sa_handler = onStop;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
+  restoreModes(CursorOnLeaving::BelowThePicture);
+  // End the way the signal would have ended the process, so the shell sees it.
+  actAsDefault(signal);
   errno = savedErrno;
 }
 
@@ -88,22 +93,27 @@ void onContinue(int) {
   errno = savedErrno;
 }
 
-void onResize(int) { redrawRequested = 1; }
-
-void install(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  // Keep the keyboard signals out while a handler restores the terminal.
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGQUIT);
-  sigaddset(&action.sa_mask, SIGTERM);
-  sigaddset(&action.sa_mask, SIGHUP);
-  sigaddset(&action.sa_mask, SIGTSTP);
-  sigaddset(&action.sa_mask, SIGCONT);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
+bool continuePending() {
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGCONT) == 1;
 }
+
+void onStop(int) {
+  int savedErrno = errno;
+  restoreModes(CursorOnLeaving::BelowThePicture);
+  actAsDefault(SIGTSTP);
+  // Stop the same way next time.
+  setBlocked(SIGTSTP, true);
+  install(SIGTSTP, onStop);
+  // Stopped and continued, SIGCONT waits here (blocked) for onContinue. A
+  // process group that no shell's job control looks after (orphaned) is not
+  // stopped at all: then the command goes on at once, as if continued.
+  if (!continuePending()) onContinue(SIGCONT);
+  errno = savedErrno;
+}
+
+void onResize(int) { redrawRequested = 1; }
 
 void blockEndingSignals(bool block) {
   sigset_t set;
@@ -169,11 +179,19 @@ void SetScreenTerminal(int terminalFd, std::string_view reset) {
   blockEndingSignals(false);
 }
 
-void RestoreTerminal() {
+void SetCursorOnLeaving(std::string_view move) {
   blockEndingSignals(true);
-  restoreModes();
+  saved.leaveLength = std::min(move.size(), sizeof saved.leave - 1);
+  std::copy_n(move.data(), saved.leaveLength, saved.leave);
+  blockEndingSignals(false);
+}
+
+void RestoreTerminal(CursorOnLeaving cursor) {
+  blockEndingSignals(true);
+  restoreModes(cursor);
   saved.inputSaved = false;
   saved.screenFd = -1;
+  saved.leaveLength = 0;
   blockEndingSignals(false);
 }
 

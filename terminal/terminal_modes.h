@@ -27,12 +27,22 @@ SignalKeys KeysThatSignal(int inputFd);
 // the way out by sending it `reset` (up to 127 bytes).
 void SetScreenTerminal(int terminalFd, std::string_view reset);
 
+// Where a signal that ends or stops the command leaves the screen
+// terminal's cursor: `move` (up to 63 bytes) is sent after the reset, so
+// that the shell's prompt comes below what the command drew, not inside it.
+void SetCursorOnLeaving(std::string_view move);
+
 // Installs handlers that restore the terminal before the process ends or
-// stops on a signal. Set up before EnterRawKeys so no signal finds it half done.
+// stops on a signal, the cursor moved as SetCursorOnLeaving says. Set up
+// before EnterRawKeys so no signal finds it half done.
 void RestoreOnSignals();
 
-// Restores everything now (the normal end). Safe to call more than once.
-void RestoreTerminal();
+// Restores everything now. At the program's end its cursor stays where it
+// left it; a command that ends without the program's end (a failure inside
+// the simulated PC) puts it below the picture, as a signal does. Safe to
+// call more than once.
+enum class CursorOnLeaving { WhereTheProgramLeftIt, BelowThePicture };
+void RestoreTerminal(CursorOnLeaving cursor);
 
 // Set by a signal when the terminal's picture may have changed behind the
 // command's back (resized, or the command was stopped and continued in the

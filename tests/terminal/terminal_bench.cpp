@@ -1,7 +1,7 @@
 // Prints what the native commands cost on a terminal: wall and processor
 // time of `tinct red` beside `clear`, their ratio beside its aim, and the
-// share of a processor that `tinct red 5` uses while it beeps. Each command
-// runs with a pseudo-terminal of 80 x 25 as its controlling terminal and its
+// share of a processor that `tinct red 5` uses while it beeps, in the locale
+// C.UTF-8. Each command runs with a pseudo-terminal of 80 x 25 as its controlling terminal and its
 // standard streams, drained as a terminal emulator would. The two commands
 // take turns, so that a machine busy with other work weighs on both alike.
 // Only prints; the figures decide nothing.
@@ -86,6 +86,8 @@ void print(const char* name, int runs, const Medians& medians) {
 
 int main() {
   setenv("TERM", getenv("TERM") && *getenv("TERM") ? getenv("TERM") : "xterm", 1);
+  // A UTF-8 terminal, as most are: the blocks go out as characters.
+  setenv("LC_ALL", "C.UTF-8", 1);
   constexpr int Runs = 101;
   constexpr double Aim = 0.9;
   const std::vector<std::string> tinct = {TINCT_PATH, "red"};

@@ -62,7 +62,7 @@ Finished RunProgram(const std::vector<std::string>& argv, bool newSession) {
   return finished;
 }
 
-Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* term) {
+Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* term, const char* locale) {
   int master, slave;
   winsize size{};
   size.ws_row = 25;
@@ -73,9 +73,11 @@ Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* t
   args.push_back(nullptr);
   std::vector<std::string> variables;
   for (char** variable = environ; *variable; ++variable) {
-    if (std::string(*variable).rfind("TERM=", 0) != 0) variables.push_back(*variable);
+    std::string text = *variable;
+    if (text.rfind("TERM=", 0) != 0 && text.rfind("LC_ALL=", 0) != 0) variables.push_back(text);
   }
   if (term) variables.push_back(std::string("TERM=") + term);
+  variables.push_back(std::string("LC_ALL=") + locale);
   std::vector<char*> environment;
   for (std::string& variable : variables) environment.push_back(variable.data());
   environment.push_back(nullptr);
@@ -158,7 +160,7 @@ TmuxSession::TmuxSession(int columns, int rows, const std::string& script) {
   config.close();
   unsetenv("TMUX");
   // The script waits for `go`, so that the pane's stream is watched from its first byte.
-  std::string wrapped = "D=" + quoted(folder_) + "; export D; trap : INT; " +
+  std::string wrapped = "D=" + quoted(folder_) + "; export D; LC_ALL=C.UTF-8; export LC_ALL; trap : INT QUIT; " +
                         "while [ ! -e \"$D/go\" ]; do sleep 0.02; done; " + script +
                         "; touch \"$D/done\"; exec sleep 600";
   tmux({"-f", path("tmux.conf"), "new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
@@ -185,9 +187,10 @@ void TmuxSession::start() {
   std::ofstream(path("go")).close();
 }
 
-std::string TmuxSession::capture(bool escapes) {
+std::string TmuxSession::capture(bool escapes, bool trailingBlanks) {
   std::vector<std::string> arguments = {"capture-pane", "-p", "-t", "t"};
   if (escapes) arguments.push_back("-e");
+  if (trailingBlanks) arguments.push_back("-N");
   return tmux(arguments);
 }
 

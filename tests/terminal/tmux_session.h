@@ -17,8 +17,9 @@ Finished RunProgram(const std::vector<std::string>& argv, bool newSession = fals
 
 // Runs `argv` in a session of its own whose controlling terminal, standard
 // input, output and error are a new pseudo-terminal of 80 x 25, with TERM set
-// to `term` (unset when null); everything it sent to the terminal.
-Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* term);
+// to `term` (unset when null) and LC_ALL to `locale`; everything it sent to
+// the terminal.
+Finished RunOnPseudoTerminal(const std::vector<std::string>& argv, const char* term, const char* locale = "C.UTF-8");
 
 // One cell of a pane as capture-pane -e shows it.
 struct Cell {
@@ -33,6 +34,7 @@ class TmuxSession {
  public:
   // Starts `script` (sh syntax) in a pane of `columns` x `rows`; the script
   // waits until start() is called. $D in it names a private scratch folder.
+  // The locale is C.UTF-8 (LC_ALL), as a UTF-8 terminal's usually is.
   TmuxSession(int columns, int rows, const std::string& script);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
@@ -41,7 +43,9 @@ class TmuxSession {
   // Lets the script go, with the pane's output streamed through `bell_times`.
   void start();
   std::string tmux(const std::vector<std::string>& arguments);
-  std::string capture(bool escapes = false);
+  // With `escapes`, the cells' colours too; with `trailingBlanks`, the blank
+  // cells at the end of each row, which tmux otherwise cuts, coloured or not.
+  std::string capture(bool escapes = false, bool trailingBlanks = false);
   std::vector<std::string> lines();  // the pane's rows as plain text, trailing blanks cut
   int cursorRow();
   int cursorColumn();

@@ -162,6 +162,26 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SmallAndLargeTerminals,
                                            SizeCase{"Large100x30", 100, 30, 80, 23, 23}),
                          CaseName<SizeCase>);
 
+// In a locale without UTF-8 (LC_ALL=C) the terminal gets ASCII alone: each
+// full block a blank cell on a background of its colour.
+TEST(Paint, WithoutUtf8TheBlocksAreBlankCellsOnTheBrightColour) {
+  TmuxSession session(80, 25, "LC_ALL=C " + Tinct + " red");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  auto rows = ParseCapture(session.capture(true, true));
+  ASSERT_GE(rows.size(), 23u);
+  for (int row = 0; row < 23; ++row) {
+    ASSERT_EQ(rows[row].size(), 80u) << "row " << row + 1;
+    for (int column = 0; column < 80; ++column) {
+      const Cell& cell = rows[row][column];
+      ASSERT_EQ(cell.glyph, " ") << "row " << row + 1 << " column " << column + 1;
+      ASSERT_EQ(cell.background, 101) << "row " << row + 1 << " column " << column + 1;
+    }
+  }
+  EXPECT_EQ(session.cursorRow(), 23);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
 TEST(Paint, ClearsWhatTheTerminalShowedBefore) {
   TmuxSession session(80, 25, "i=0; while [ $i -lt 40 ]; do echo old line $i; i=$((i+1)); done; " + Tinct + " r");
   session.start();
@@ -462,12 +482,15 @@ TEST(Redraw, VestraHelpOnATerminalOfTenByThreeIsClippedNotScrolled) {
 
 struct SignalCase {
   const char* name;
-  int signal;  // 0: Ctrl-C typed on the terminal
+  int signal;         // sent to the command; 0: `key` typed on the terminal
+  const char* key;    // as tmux names it
+  int endedBy;        // the signal that ends it
+  const char* shellSays;  // what the pane's shell (dash) reports of that end, or ""
 };
 
 class WaysOut : public ::testing::TestWithParam<SignalCase> {};
 
-TEST_P(WaysOut, DuringTheBeepsEndTheCommandAndRestoreTheTerminal) {
+TEST_P(WaysOut, DuringTheBeepsEndTheCommandRestoreTheTerminalAndLeaveTheCursorBelowThePicture) {
   TmuxSession session(80, 25, "stty -a > \"$D/before\"; " + Tinct + " red 100; echo $? > \"$D/status\"; stty -a > \"$D/after\"");
   session.start();
   // Painted and beeping.
@@ -478,9 +501,11 @@ TEST_P(WaysOut, DuringTheBeepsEndTheCommandAndRestoreTheTerminal) {
   ASSERT_GE(session.bellTimes().size(), 2u);
   std::string during = sttyOf(session.paneTty());
   EXPECT_NE(during.find("-echo "), std::string::npos) << "keys were never raw";
+  // The program's cursor, until the end, is where the clear put it.
+  EXPECT_EQ(session.cursorRow(), 0);
 
   if (GetParam().signal == 0) {
-    session.tmux({"send-keys", "-t", "t", "C-c"});
+    session.tmux({"send-keys", "-t", "t", GetParam().key});
   } else {
     int pid = childNamed(session.panePid(), "tinct");
     ASSERT_NE(pid, 0);
@@ -489,18 +514,77 @@ TEST_P(WaysOut, DuringTheBeepsEndTheCommandAndRestoreTheTerminal) {
   ASSERT_TRUE(session.waitForFile("done", CommandLimit));
   EXPECT_EQ(session.read("after"), session.read("before"));
   EXPECT_NE(session.read("before"), "");
-  int expectedSignal = GetParam().signal == 0 ? SIGINT : GetParam().signal;
-  EXPECT_EQ(session.read("status"), std::to_string(128 + expectedSignal) + "\n");
+  EXPECT_EQ(session.read("status"), std::to_string(128 + GetParam().endedBy) + "\n");
   EXPECT_LT(session.bellTimes().size(), 100u);
-  // The painted screen is still there, in the terminal's normal colours after it.
+  // The painted screen is still there, and the shell's next line below it,
+  // on row 24.
   std::vector<std::string> lines = session.lines();
-  for (int row = 1; row < 23; ++row) EXPECT_EQ(lines.at(row), repeat(FullBlock, 80)) << "row " << row + 1;
+  for (int row = 0; row < 23; ++row) EXPECT_EQ(lines.at(row), repeat(FullBlock, 80)) << "row " << row + 1;
+  std::string report = GetParam().shellSays;
+  EXPECT_EQ(lines.at(23), report);
+  EXPECT_EQ(session.cursorRow(), report.empty() ? 23 : 24);
+  EXPECT_EQ(session.cursorColumn(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, WaysOut,
-                         ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Sigterm", SIGTERM},
-                                           SignalCase{"Sighup", SIGHUP}),
+                         ::testing::Values(SignalCase{"CtrlC", 0, "C-c", SIGINT, ""},
+                                           SignalCase{"CtrlBackslash", 0, "C-\\", SIGQUIT, "Quit"},
+                                           SignalCase{"Sigterm", SIGTERM, "", SIGTERM, "Terminated"},
+                                           SignalCase{"Sighup", SIGHUP, "", SIGHUP, "Hangup"}),
                          CaseName<SignalCase>);
+
+// The shell's next line goes below what the program drew, wherever that
+// ends, or where the program's cursor is when that is lower: VESTRA waits
+// for its key on row 12, below page 1's last line of text (row 10) and an
+// empty line.
+TEST(WaysOut, ASignalLeavesTheCursorBelowVestrasHelpPage) {
+  TmuxSession session(80, 25, Vestra + " /?; echo the shell was here");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  std::vector<std::string> page1 = session.lines();
+  EXPECT_EQ(session.cursorRow(), 11);
+  ASSERT_EQ(page1.at(9), "Commands can be mixed together:  Example:  VESTRA /3 /4");
+  session.tmux({"send-keys", "-t", "t", "C-c"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::vector<std::string> lines = session.lines();
+  for (size_t row = 0; row < 11; ++row) EXPECT_EQ(lines.at(row), page1[row]) << "row " << row + 1;
+  EXPECT_EQ(lines.at(11), "the shell was here");
+}
+
+// A small terminal: the picture ends at its last row, and the cursor goes
+// below it, scrolling the terminal by a line; the shell's line, ended by its
+// own line feed, scrolls it by another.
+TEST(WaysOut, ASignalLeavesTheCursorBelowWhatASmallTerminalShows) {
+  TmuxSession session(80, 8, Vestra + " /?; echo the shell was here");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  std::vector<std::string> page1 = session.lines();
+  ASSERT_EQ(page1.size(), 8u);
+  EXPECT_EQ(page1.at(7), "/R1 .. /R4   Removes that specified com port.");
+  session.tmux({"send-keys", "-t", "t", "C-c"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  std::vector<std::string> lines = session.lines();
+  ASSERT_EQ(lines.size(), 8u);
+  for (size_t row = 0; row < 6; ++row) EXPECT_EQ(lines[row], page1[row + 2]) << "row " << row + 1;
+  EXPECT_EQ(lines[6], "the shell was here");
+  EXPECT_EQ(lines[7], "");
+}
+
+// A painted last row: the terminal scrolls by a line for the shell.
+TEST(WaysOut, ASignalScrollsATerminalPaintedToItsLastRow) {
+  TmuxSession session(80, 10, Tinct + " red 100; echo $? > \"$D/status\"");
+  session.start();
+  ASSERT_TRUE(waitUntil([&] { return session.bellTimes().size() >= 1; }, CommandLimit));
+  session.tmux({"send-keys", "-t", "t", "C-c"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "130\n");
+  std::vector<std::string> lines = session.lines();
+  ASSERT_EQ(lines.size(), 10u);
+  for (int row = 0; row < 9; ++row) EXPECT_EQ(lines[row], repeat(FullBlock, 80)) << "row " << row + 1;
+  EXPECT_EQ(lines[9], "");
+  EXPECT_EQ(session.cursorRow(), 9);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
 
 // Under `setsid -w` the terminal signals only the session it controls, not
 // the command's: Ctrl-C still ends the command, and leaves the terminal as it was.
@@ -518,6 +602,66 @@ TEST(WaysOut, CtrlCEndsTheCommandOnATerminalOfAnotherSession) {
   // Ended at page 1: page 2 never came.
   EXPECT_NE(session.capture().find(VestraUsage), std::string::npos);
   EXPECT_EQ(session.capture().find("Distribution"), std::string::npos);
+}
+
+// The same during TINCT's pauses, where the program looks at no key: the
+// command reads the terminal while it waits for the clock. A thousand beeps
+// would take more than eight minutes.
+class KeysOfAnotherSession : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(KeysOfAnotherSession, EndTheCommandDuringThePausesAsTheirSignalsWould) {
+  TmuxSession session(80, 25, "stty -a > \"$D/before\"; setsid -w sh -c '" + Tinct + " red 1000; echo $? > \"$D/status\"'; "
+                              "stty -a > \"$D/after\"");
+  session.start();
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit));
+  std::this_thread::sleep_for(300ms);  // well into the first pause
+  EXPECT_FALSE(session.exists("done"));
+  session.tmux({"send-keys", "-t", "t", GetParam().key});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), std::to_string(128 + GetParam().endedBy) + "\n");
+  EXPECT_EQ(session.read("after"), session.read("before"));
+  EXPECT_NE(session.read("before"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysOfAnotherSession,
+                         ::testing::Values(SignalCase{"CtrlC", 0, "C-c", SIGINT, ""},
+                                           SignalCase{"CtrlBackslash", 0, "C-\\", SIGQUIT, ""}),
+                         CaseName<SignalCase>);
+
+// Without job control nothing could continue a stopped command. Under
+// `setsid` Ctrl-Z is a key like any other, 1Ah, which VESTRA takes for the
+// key between its pages.
+TEST(CtrlZ, OnATerminalOfAnotherSessionIsAKeyForTheProgram) {
+  TmuxSession session(80, 25, "setsid -w " + Vestra + " /?; echo $? > \"$D/status\"");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit));
+  session.tmux({"send-keys", "-t", "t", "C-z"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "0\n");
+  EXPECT_NE(session.capture().find("Distribution"), std::string::npos) << session.capture();
+}
+
+// Where the terminal raises SIGTSTP but no shell's job control looks after
+// the command (this pane's shell has none), the stop is refused: the
+// command goes on beeping, its keys raw and its screen drawn, and Ctrl-C
+// still ends it.
+TEST(CtrlZ, WithoutJobControlIsIgnored) {
+  TmuxSession session(80, 25, Tinct + " red 100; echo $? > \"$D/status\"");
+  session.start();
+  ASSERT_TRUE(waitUntil([&] { return session.bellTimes().size() >= 1; }, CommandLimit));
+  session.tmux({"send-keys", "-t", "t", "C-z"});
+  size_t bellsAtCtrlZ = session.bellTimes().size();
+  EXPECT_TRUE(waitUntil([&] { return session.bellTimes().size() >= bellsAtCtrlZ + 2; }, CommandLimit))
+      << "no beeps after Ctrl-Z";
+  EXPECT_TRUE(keysRaw(session)) << sttyOf(session.paneTty());
+  std::vector<std::string> lines = session.lines();
+  for (int row = 0; row < 23; ++row) EXPECT_EQ(lines.at(row), repeat(FullBlock, 80)) << "row " << row + 1;
+  EXPECT_EQ(session.cursorRow(), 0);
+  EXPECT_FALSE(session.exists("done"));
+  session.tmux({"send-keys", "-t", "t", "C-c"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "130\n");
 }
 
 TEST(WaysOut, NormalEndRestoresTheTerminal) {
@@ -575,6 +719,52 @@ TEST(PlainTerminal, ButATerminalWithColourAndCursorAddressingIsPainted) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find('\x1b'), std::string::npos);
   EXPECT_NE(run.output.find(FullBlock), std::string::npos);
+}
+
+// --- Terminals without UTF-8 ----------------------------------------------------
+
+// Whatever the program draws, a locale without UTF-8 sends the terminal no
+// byte from 80h up: in colour the blocks are blanks on their colour's
+// background, without colour they are '#'.
+struct AsciiTerminalCase {
+  const char* name;
+  const char* term;
+  const char* locale;
+  std::vector<std::string> arguments;
+  std::string expectedText;  // somewhere in what the terminal got
+};
+
+class AsciiTerminal : public ::testing::TestWithParam<AsciiTerminalCase> {};
+
+TEST_P(AsciiTerminal, GetsNoByteBeyondAscii) {
+  std::vector<std::string> argv = {TINCT_PATH};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  Finished run = RunOnPseudoTerminal(argv, GetParam().term, GetParam().locale);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  for (size_t i = 0; i < run.output.size(); ++i) {
+    ASSERT_LT(static_cast<unsigned char>(run.output[i]), 0x80) << "byte " << i << " of " << run.output;
+  }
+  EXPECT_NE(run.output.find(GetParam().expectedText), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, AsciiTerminal,
+    ::testing::Values(
+        AsciiTerminalCase{"ColourPaint", "xterm-256color", "C", {"red"}, "\x1b[101m" + std::string(80, ' ')},
+        AsciiTerminalCase{"EightColourPaint", "xterm", "C", {"blue"}, "\x1b[44m" + std::string(80, ' ')},
+        AsciiTerminalCase{"MonochromePaint", "vt100", "C", {"red"}, std::string(80, '#')},
+        AsciiTerminalCase{"ColourHelp", "xterm-256color", "C", {"/?"}, "[BLUE][GREEN][RED][YELLOW][WHITE]"},
+        AsciiTerminalCase{"PosixLocale", "xterm-256color", "POSIX", {"green"}, "\x1b[102m" + std::string(80, ' ')},
+        // A locale the system does not have is the C locale.
+        AsciiTerminalCase{"UnknownLocale", "xterm-256color", "xx_XX.NOPE", {"w"}, "\x1b[107m" + std::string(80, ' ')}),
+    CaseName<AsciiTerminalCase>);
+
+// And in a UTF-8 locale the blocks are the character itself.
+TEST(AsciiTerminal, ButAUtf8LocaleGetsTheFullBlocks) {
+  Finished run = RunOnPseudoTerminal({TINCT_PATH, "red"}, "xterm-256color", "C.UTF-8");
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_NE(run.output.find(repeat(FullBlock, 80)), std::string::npos);
 }
 
 // --- Without a terminal ----------------------------------------------------

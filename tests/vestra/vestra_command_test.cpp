@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/dos_services.h"
 #include "sim/machine.h"
 #include "sim/machines.h"
-#include "terminal/native_command.h"
 #include "tests/support/case_table.h"
 #include "tests/support/command_run.h"
 #include "tests/support/expected_texts.h"
@@ -38,7 +38,7 @@ class TailFromArguments : public testing::TestWithParam<TailCase> {};
 
 TEST_P(TailFromArguments, JoinsWithSingleBlanksAfterALeadingBlankAndCutsTo126Bytes) {
   const TailCase& c = GetParam();
-  EXPECT_EQ(terminal::CommandTailFromArguments(c.arguments), c.tail);
+  EXPECT_EQ(sim::CommandTailFromArguments(c.arguments), c.tail);
 }
 
 const TailCase kTails[] = {

@@ -3,14 +3,14 @@
 
 #include <string_view>
 
-#include "terminal/screen_mirror.h"
 #include "terminal/terminal_controls.h"
+#include "terminal/terminal_size.h"
 
 namespace terminal {
 
-class Display {
+class ScreenTerminal {
  public:
-  virtual ~Display() = default;
+  virtual ~ScreenTerminal() = default;
   // Escape sequences, text and bells, in order.
   virtual void send(std::string_view bytes) = 0;
   virtual TerminalSize size() = 0;
@@ -21,13 +21,13 @@ class Display {
 };
 
 // The controlling terminal of the process, opened on its own descriptor, and
-// described by the terminfo entry of $TERM.
-class ControllingTerminal : public Display {
+// described by the terminfo entry of $TERM and the locale's character set.
+class ControllingTerminal : public ScreenTerminal {
  public:
   // The controlling terminal, or -1 when the process has none.
   static int Open();
 
-  explicit ControllingTerminal(int fd);
+  ControllingTerminal(int fd, CharacterSet characters);
   ~ControllingTerminal() override;
   ControllingTerminal(const ControllingTerminal&) = delete;
   ControllingTerminal& operator=(const ControllingTerminal&) = delete;

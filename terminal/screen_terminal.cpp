@@ -1,4 +1,4 @@
-#include "terminal/display.h"
+#include "terminal/screen_terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -25,7 +25,8 @@ int ControllingTerminal::Open() {
   return fd;
 }
 
-ControllingTerminal::ControllingTerminal(int fd) : fd_(fd), controls_(LoadTerminfo(nullptr, fd)) {}
+ControllingTerminal::ControllingTerminal(int fd, CharacterSet characters)
+    : fd_(fd), controls_(LoadTerminfo(nullptr, fd), characters) {}
 
 ControllingTerminal::~ControllingTerminal() {
   if (fd_ >= 0) close(fd_);

@@ -1,0 +1,24 @@
+// A clock for the tests of the tick count: it moves only when slept on, and
+// remembers each sleep.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "terminal/tick_clock.h"
+
+namespace terminal_test {
+
+class FakeTime : public terminal::TimeSource {
+ public:
+  explicit FakeTime(uint64_t start) : now(start) {}
+  uint64_t microsecondsAfterMidnight() override { return now; }
+  void sleepFor(uint64_t microseconds) override {
+    sleeps.push_back(microseconds);
+    now += microseconds;
+  }
+  uint64_t now;
+  std::vector<uint64_t> sleeps;
+};
+
+}  // namespace terminal_test
