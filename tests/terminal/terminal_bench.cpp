@@ -84,13 +84,15 @@ void print(const char* name, int runs, const Medians& medians) {
 
 }  // namespace
 
-int main() {
+// terminal_bench [TINCT]: another build of tinct may be measured the same way.
+int main(int argc, char** argv) {
+  const std::string tinctPath = argc > 1 ? argv[1] : TINCT_PATH;
   setenv("TERM", getenv("TERM") && *getenv("TERM") ? getenv("TERM") : "xterm", 1);
   // A UTF-8 terminal, as most are: the blocks go out as characters.
   setenv("LC_ALL", "C.UTF-8", 1);
   constexpr int Runs = 101;
   constexpr double Aim = 0.9;
-  const std::vector<std::string> tinct = {TINCT_PATH, "red"};
+  const std::vector<std::string> tinct = {tinctPath, "red"};
   const std::vector<std::string> clear = {"clear"};
   // Once each first: the files in the page cache, the terminfo entry read.
   runOnTerminal(tinct);
@@ -116,7 +118,7 @@ int main() {
   std::printf("tinct red beside clear: %.2fx wall, %.2fx processor (aim: at most %.1fx)\n",
               tinctCost.wallMs / clearCost.wallMs, tinctCost.processorMs / clearCost.processorMs, Aim);
 
-  Cost beeping = runOnTerminal({TINCT_PATH, "red", "5"});
+  Cost beeping = runOnTerminal({tinctPath, "red", "5"});
   if (beeping.ok) {
     std::printf("tinct red 5  wall %7.1f ms, processor %6.2f ms: %.3f %% of one processor\n", beeping.wallMs,
                 beeping.processorMs, 100.0 * beeping.processorMs / beeping.wallMs);
