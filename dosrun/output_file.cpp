@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 namespace dosrun {
 
@@ -86,7 +87,7 @@ base::Result<OutputFile> OutputFile::Open(const std::string& path) {
     if (fd < 0) return fromErrno();
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     OutputIdentity identity{true, identityOf(info), {}, {}};
-    return OutputFile(path, fd, "", "", identity);
+    return OutputFile(path, fd, "", identity);
   }
 
   base::Result<std::string> replacing = linkedPath(path);
@@ -100,33 +101,39 @@ base::Result<OutputFile> OutputFile::Open(const std::string& path) {
     if (stat(folderOf(*replacing).c_str(), &folder) != 0) return fromErrno();
     identity = {false, {}, identityOf(folder), nameOf(*replacing)};
   }
-  base::Result<std::pair<int, std::string>> created = createBeside(*replacing);
-  if (!created) return base::Failure{created.error()};
-  return OutputFile(path, created->first, created->second, *replacing, identity);
+  base::Result<std::pair<int, std::string>> tried = createBeside(*replacing);
+  if (!tried) return base::Failure{tried.error()};
+  close(tried->first);
+  unlink(tried->second.c_str());
+  return OutputFile(path, -1, *replacing, identity);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), written_(std::move(other.written_)),
-      replacing_(std::move(other.replacing_)), identity_(std::move(other.identity_)) {
-  other.fd_ = -1;
-  other.written_.clear();
+    : path_(std::move(other.path_)), inPlace_(other.inPlace_), replacing_(std::move(other.replacing_)),
+      identity_(std::move(other.identity_)) {
+  other.inPlace_ = -1;
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) close(fd_);
-  if (!written_.empty()) unlink(written_.c_str());
+  if (inPlace_ >= 0) close(inPlace_);
 }
 
 base::Result<void> OutputFile::Write(const std::string& bytes) {
-  base::Result<void> written = writeAll(fd_, bytes);
-  if (written && !written_.empty() && fsync(fd_) != 0) written = fromErrno();
-  int fd = fd_;
-  fd_ = -1;
+  if (inPlace_ >= 0) {
+    base::Result<void> written = writeAll(inPlace_, bytes);
+    int fd = std::exchange(inPlace_, -1);
+    if (close(fd) != 0 && written) return fromErrno();
+    return written;
+  }
+  base::Result<std::pair<int, std::string>> created = createBeside(replacing_);
+  if (!created) return base::Failure{created.error()};
+  auto [fd, name] = *created;
+  base::Result<void> written = writeAll(fd, bytes);
+  if (written && fsync(fd) != 0) written = fromErrno();
   if (close(fd) != 0 && written) written = fromErrno();
-  if (!written || written_.empty()) return written;
-  if (rename(written_.c_str(), replacing_.c_str()) != 0) return fromErrno();
-  written_.clear();
-  return {};
+  if (written && rename(name.c_str(), replacing_.c_str()) != 0) written = fromErrno();
+  if (!written) unlink(name.c_str());
+  return written;
 }
 
 }  // namespace dosrun

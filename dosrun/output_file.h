@@ -5,7 +5,9 @@
 // A regular file, or one not there yet, is written to a new file beside it
 // (in the same folder, with the mode any new file gets), which takes its
 // place only once all of it is written, and is removed otherwise: a failure
-// leaves the old file as it was. Through a symbolic link, the file the link
+// leaves the old file as it was. That new file is made only to be written:
+// opening tries one and removes it at once, so that dosrun ended by any
+// signal during the run leaves nothing behind. Through a symbolic link, the file the link
 // leads to is the one replaced, in its own folder, and the link stays. A
 // device, a FIFO or a terminal is written in place and never removed; a FIFO
 // that nothing reads is refused at once rather than waited on.
@@ -35,7 +37,7 @@ class OutputFile {
   static base::Result<OutputFile> Open(const std::string& path);
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) = delete;
-  ~OutputFile();  // removes the new file if it has not taken the old one's place
+  ~OutputFile();
 
   // All of `bytes`, once.
   base::Result<void> Write(const std::string& bytes);
@@ -44,14 +46,12 @@ class OutputFile {
   const OutputIdentity& identity() const { return identity_; }
 
  private:
-  OutputFile(std::string path, int fd, std::string written, std::string replacing, OutputIdentity identity)
-      : path_(std::move(path)), fd_(fd), written_(std::move(written)), replacing_(std::move(replacing)),
-        identity_(std::move(identity)) {}
+  OutputFile(std::string path, int inPlace, std::string replacing, OutputIdentity identity)
+      : path_(std::move(path)), inPlace_(inPlace), replacing_(std::move(replacing)), identity_(std::move(identity)) {}
 
   std::string path_;       // as the user gave it
-  int fd_ = -1;
-  std::string written_;    // the new file beside the one it replaces; empty when written in place
-  std::string replacing_;  // the file it replaces, links followed
+  int inPlace_ = -1;       // a device, FIFO or terminal, open for writing
+  std::string replacing_;  // else the file to replace or make, links followed
   OutputIdentity identity_;
 };
 
