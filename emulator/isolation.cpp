@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <regex>
 
 #include "emulator/child_process.h"
 #include "emulator/fault_origin.h"
@@ -52,6 +51,15 @@ bool endedFromOutside(const ChildEnd& end) {
   return false;
 }
 
+// `line` without a "FILE:LINE: " at its start.
+std::string withoutSourcePlace(const std::string& line) {
+  size_t colon = line.find(':');
+  if (colon == 0 || colon == std::string::npos || line.find(' ') < colon) return line;
+  size_t end = line.find_first_not_of("0123456789", colon + 1);
+  if (end == std::string::npos || end == colon + 1 || line.compare(end, 2, ": ") != 0) return line;
+  return line.substr(end + 2);
+}
+
 // What the CPU library said last, as one short line without the place in its
 // source ("./qemu/tcg/tcg.c:3073: tcg fatal error" says "tcg fatal error").
 std::string libraryWords(const std::string& said) {
@@ -60,8 +68,7 @@ std::string libraryWords(const std::string& said) {
   size_t start = said.rfind('\n', end);
   size_t first = start == std::string::npos ? 0 : start + 1;
   std::string line = said.substr(first, end + 1 - first);
-  std::smatch place;
-  if (std::regex_search(line, place, std::regex("^[^ :]+:[0-9]+: "))) line = place.suffix();
+  line = withoutSourcePlace(line);
   for (char& c : line) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }

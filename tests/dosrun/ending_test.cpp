@@ -112,7 +112,6 @@ TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
   std::string folder = MakeFolder(), report = folder + "/report.json";
   std::string program = WriteProgram(folder, Loop);
   WriteFile(report, "the report of an earlier run\n");
-  auto started = std::chrono::steady_clock::now();
   // Two seconds, after which a child left running would write its report.
   pid_t dosrun = processes::Start(
       DOSRUN, {"--budget", "1000000000000", "--time-limit", "2", "--report", report, program}, AsFromAShell);
@@ -120,6 +119,7 @@ TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
   ASSERT_TRUE(processes::Eventually(10s, [&] { return (children = processes::ChildrenOf(dosrun)).size() == 1; }))
       << "no emulation child";
   pid_t child = children[0];
+  auto childSeen = std::chrono::steady_clock::now();
   std::optional<processes::ProcessState> childState = processes::StateOf(child);
   ASSERT_TRUE(childState);
   EXPECT_EQ(CoreLimitOf(child), "0") << "the emulation child could make a core file";
@@ -135,7 +135,7 @@ TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
     EXPECT_TRUE(processes::Ended(child, *childState)) << "the emulation child outlived dosrun";
   }
 
-  std::this_thread::sleep_until(started + 3500ms);
+  std::this_thread::sleep_until(childSeen + 3s);
   EXPECT_EQ(Slurp(report), "the report of an earlier run\n");
   EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"P.COM", "report.json"}));
 }

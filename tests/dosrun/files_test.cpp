@@ -95,7 +95,7 @@ struct TimedRun {
 };
 
 TimedRun RunWithin(const std::string& folder, const std::vector<std::string>& words, std::chrono::milliseconds within) {
-  std::string errorsFile = folder + "/../" + FilesIn(folder).front() + ".errors";
+  std::string errorsFile = folder + ".errors";  // beside the folder, whose files the tests count
   pid_t pid = processes::Start(DOSRUN, words, [&] {
     int errors = ::open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(errors, STDERR_FILENO);
