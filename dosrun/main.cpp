@@ -10,9 +10,11 @@
 // fault of the CPU library is reported as a fault of the program; the report
 // and the screenshot are made there from the machine as the run left it, and
 // written here. The exit statuses are in the help text.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dosrun/options.h"
 #include "dosrun/own_process.h"
@@ -61,7 +63,10 @@ void setUp(sim::Machine& machine, const dosrun::Request& request, const dosrun::
     if (key.extended) machine.standardInput().typeExtendedKey(key.code);
     else machine.standardInput().typeKey(key.code);
   }
-  if (inputs.input) machine.standardInput().redirect(std::string(inputs.input->bytes.begin(), inputs.input->bytes.end()));
+  if (inputs.input) {
+    const std::vector<uint8_t>& bytes = inputs.input->bytes;
+    machine.standardInput().redirect(std::string(bytes.begin(), bytes.end()));
+  }
 }
 
 emulator::Options runOptions(const dosrun::Request& request) {

@@ -229,7 +229,9 @@ base::Result<Request> ParseOptions(int argc, char* const* argv) {
     if (found == -1) break;
     bool ours = optopt > 0 && static_cast<size_t>(optopt) <= OptionTable.size();
     if (found == ':') return base::Failure{needs(OptionTable[optopt - 1])};
-    if (found == '?' && ours) return base::Failure{std::string("--") + OptionTable[optopt - 1].name + " takes no value"};
+    if (found == '?' && ours) {
+      return base::Failure{std::string("--") + OptionTable[optopt - 1].name + " takes no value"};
+    }
     if (found == '?') return base::Failure{unknownOption(argv[optind - 1], optopt)};
     const OptionSpec& spec = OptionTable[found - 1];
     base::Result<void> applied = spec.apply(request, optarg ? optarg : "");

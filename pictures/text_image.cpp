@@ -98,7 +98,9 @@ uint32_t Image::pixel(int x, int y) const {
 }
 
 base::Result<CellSize> CellSizeOf(const TextScreen& screen) {
-  if (isGraphicsMode(screen.mode)) return base::Failure{"video mode " + std::to_string(screen.mode) + " is not a text mode"};
+  if (isGraphicsMode(screen.mode)) {
+    return base::Failure{"video mode " + std::to_string(screen.mode) + " is not a text mode"};
+  }
   bool monochrome = screen.mode == MonochromeTextMode;
   bool eightLineFont = screen.rows != 25 && (screen.adapter == Adapter::Ega || screen.adapter == Adapter::Vga);
   switch (screen.adapter) {
