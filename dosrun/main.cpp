@@ -10,9 +10,7 @@
 // fault of the CPU library is reported as a fault of the program; the report
 // and the screenshot are made there from the machine as the run left it, and
 // written here. The exit statuses are in the help text.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,14 +37,6 @@ int usageError(const std::string& message) {
 int failed(const std::string& message) {
   std::fprintf(stderr, "dosrun: %s\n", message.c_str());
   return UsageError;
-}
-
-// --help and --version: 1 when their text cannot be written.
-int answer(const std::string& text) {
-  bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  if (std::fflush(stdout) == 0 && written) return 0;
-  std::fprintf(stderr, "dosrun: cannot write to standard output: %s\n", std::strerror(errno));
-  return 1;
 }
 
 sim::MachineConfig configOf(const dosrun::Request& request) {
@@ -94,12 +84,10 @@ int exitStatus(const emulator::Outcome& outcome) {
 
 int main(int argc, char** argv) {
   dosrun::KeepClosedStandardDescriptorsClosed();
+  std::string help = dosrun::HelpText();
+  if (auto answered = unix_command::AnswerUnixOption(argc, argv, {"dosrun", help.c_str()})) return *answered;
   base::Result<dosrun::Request> request = dosrun::ParseOptions(argc, argv);
   if (!request) return usageError(request.error());
-  if (request->action == dosrun::Action::Help) return answer(dosrun::HelpText());
-  if (request->action == dosrun::Action::Version) {
-    return answer(std::string("dosrun ") + unix_command::ProjectVersion() + "\n");
-  }
 
   base::Result<dosrun::RunInputs> inputs = dosrun::ReadRunInputs(*request);
   if (!inputs) return failed(inputs.error());

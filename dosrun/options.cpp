@@ -198,16 +198,6 @@ const std::vector<OptionSpec> OptionTable = {
      "stop after this many seconds, 1 to 86400 (default 120)", timeLimit},
     {"memory-top", "HEX", "a segment of at most four hex digits",
      "the segment just past the program's memory block (default A000)", memoryTop},
-    {"help", nullptr, nullptr, "print this help and exit",
-     [](Request& r, const std::string&) -> base::Result<void> {
-       r.action = Action::Help;
-       return {};
-     }},
-    {"version", nullptr, nullptr, "print the version and exit",
-     [](Request& r, const std::string&) -> base::Result<void> {
-       r.action = Action::Version;
-       return {};
-     }},
 };
 
 base::Result<Request> ParseOptions(int argc, char* const* argv) {
@@ -236,7 +226,6 @@ base::Result<Request> ParseOptions(int argc, char* const* argv) {
     const OptionSpec& spec = OptionTable[found - 1];
     base::Result<void> applied = spec.apply(request, optarg ? optarg : "");
     if (!applied) return base::Failure{applied.error().empty() ? needs(spec) : applied.error()};
-    if (request.action != Action::Run) return request;
   }
   if (optind >= argc) return base::Failure{"no program given"};
   request.program = argv[optind];
@@ -263,6 +252,7 @@ std::string HelpText() {
     name.resize(HelpColumn, ' ');
     help += wrapped(name, spec.help, HelpColumn);
   }
+  help += wrapped("  --help, --version      ", "as the one argument: this help, or the version", HelpColumn);
   help += "\n";
   help += wrapped("", "Exit status: the program's exit code when it ended through DOS (0 after INT 20h or INT 21h "
                       "function 00h); otherwise:", 0);

@@ -1,6 +1,8 @@
 // dosrun's command line, the GNU way: options before PROGRAM, each value as
 // --name=VALUE or --name VALUE (or an unambiguous beginning of the name),
 // "--" to end them; PROGRAM and everything after it are the DOS program's.
+// --help and --version are answered, as by every native command, only as the
+// one argument (unix/unix_options.h); among other options they are unknown.
 #pragma once
 
 #include <chrono>
@@ -20,11 +22,8 @@ struct Key {
   uint8_t code;
 };
 
-enum class Action : uint8_t { Run, Help, Version };
-
 // What the command line asks for.
 struct Request {
-  Action action = Action::Run;
   std::string machineName = "vga";
   sim::MachineConfig machine;  // the machine of that name
   std::optional<uint16_t> memoryTop;

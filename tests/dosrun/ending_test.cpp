@@ -171,8 +171,8 @@ const OutputCase OutputCases[] = {
     {"AClosedDescriptor", {"{program}"}, Closed, 100, "dosrun: cannot write to standard output: Bad file descriptor\n"},
     {"APipeNobodyReadsWithBrokenPipesIgnored", {"{program}"}, PipeNobodyReadsWithBrokenPipesIgnored, 100,
      "dosrun: cannot write to standard output: Broken pipe\n"},
-    {"HelpToAFullDevice", {"--help"}, FullDevice, 1,
-     "dosrun: cannot write to standard output: No space left on device\n"},
+    // As every native command says it.
+    {"HelpToAFullDevice", {"--help"}, FullDevice, 1, "dosrun: cannot write to standard output\n"},
 };
 
 class StandardOutputFailing : public ::testing::TestWithParam<OutputCase> {};

@@ -85,6 +85,9 @@ const ParseCase ParseCases[] = {
     {"ExtendedKeyTooLarge", {"--extended-key=100", "P.COM"}, "", "--extended-key needs a scan code of two hex digits"},
     {"MemoryTopNotHex", {"--memory-top=A00G", "P.COM"}, "", "--memory-top needs a segment of at most four hex digits"},
     {"UnknownMachine", {"--machine=pcjr", "P.COM"}, "", "no machine named pcjr"},
+    // Answered only as the one argument, before the options are read.
+    {"HelpAmongTheOptions", {"--budget=5", "--help", "P.COM"}, "", "unknown option --help"},
+    {"VersionAmongTheOptions", {"--version", "P.COM"}, "", "unknown option --version"},
 };
 
 class Options : public ::testing::TestWithParam<ParseCase> {};
@@ -94,7 +97,6 @@ TEST_P(Options, GiveTheRequestOrTheReason) {
   base::Result<dosrun::Request> request = Parse(c.words);
   if (c.error.empty()) {
     ASSERT_TRUE(request) << request.error();
-    EXPECT_EQ(request->action, dosrun::Action::Run);
     EXPECT_EQ(Fields(*request), c.fields);
   } else {
     ASSERT_FALSE(request) << Fields(*request);
@@ -104,14 +106,7 @@ TEST_P(Options, GiveTheRequestOrTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Words, Options, ::testing::ValuesIn(ParseCases), CaseName<ParseCase>);
 
-TEST(OptionsAnswer, HelpAndVersionAmongTheOptionsButNotAfterTheProgram) {
-  EXPECT_EQ(Parse({"--help"})->action, dosrun::Action::Help);
-  EXPECT_EQ(Parse({"--budget=5", "--version", "P.COM"})->action, dosrun::Action::Version);
-  EXPECT_EQ(Parse({"--he"})->action, dosrun::Action::Help);
-  EXPECT_EQ(Parse({"P.COM", "--help"})->action, dosrun::Action::Run);
-}
-
-TEST(OptionsAnswer, EveryOptionOfTheTableTakesItsValueBothWays) {
+TEST(OptionTable, EveryOptionTakesItsValueBothWays) {
   for (const dosrun::OptionSpec& spec : dosrun::OptionTable) {
     if (!spec.value) continue;
     std::string value = std::string(spec.name) == "machine" ? "cga" : "12";
