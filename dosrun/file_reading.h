@@ -1,11 +1,16 @@
 // Reading the files a user names, bounded: a directory, a device that never
-// ends or a file too large to mean anything to DOS is an error, not a hang.
+// ends, a FIFO as the program or a file too large to mean anything to DOS is
+// an error, not a hang.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace dosrun {
 
@@ -14,17 +19,28 @@ constexpr size_t MaxProgramBytes = 65535u * 512u;
 // Redirected standard input.
 constexpr size_t MaxInputBytes = 16u << 20;
 
-struct FileContents {
-  std::vector<uint8_t> bytes;
-  std::string error;  // empty when read; else why not, for a person
+// Which file a path named when it was opened.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool regular = false;
+
+  bool sameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
+struct FileContents {
+  std::vector<uint8_t> bytes;
+  FileIdentity identity;
+};
+
+// A program must be a regular file, and anything else is refused at once;
+// redirected input may also be a pipe or a device, and a FIFO is waited on
+// until something opens it for writing, as any command that reads it waits.
 enum class FileKind { Regular, AnyReadable };
 
-// The whole of the file at `path`, if it has at most `limit` bytes. A program
-// must be a regular file; redirected input may also be a pipe or a device.
-FileContents ReadWholeFile(const std::string& path, size_t limit, FileKind kind = FileKind::Regular);
+// The whole of the file at `path`, if it has at most `limit` bytes.
+base::Result<FileContents> ReadWholeFile(const std::string& path, size_t limit, FileKind kind = FileKind::Regular);
 // Everything on descriptor `fd` up to its end, if that comes within `limit` bytes.
-FileContents ReadStream(int fd, size_t limit);
+base::Result<std::vector<uint8_t>> ReadStream(int fd, size_t limit);
 
 }  // namespace dosrun

@@ -5,34 +5,48 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "emulator/runner.h"
 #include "sim/machine.h"
 
 namespace emulator {
 
-// What to take from the machine once the run is over (the report), done in
-// the process that ran it, with the machine as the run left it.
-using AfterRun = std::function<std::string(sim::Machine& machine, const Outcome& outcome)>;
+// The bytes of the files the caller wants from the end of the run (a report,
+// a picture), each made from the machine as the run left it, or why it could
+// not be; made in the process that ran the program, written by the caller.
+using FileMaker = std::function<std::vector<base::Result<std::string>>(const sim::Machine&, const Outcome&)>;
 
 struct IsolatedRun {
   Outcome outcome;
-  std::string taken;  // what AfterRun returned (nothing when it did not run)
+  // What the FileMaker made, in its order; empty when it did not run.
+  std::vector<base::Result<std::string>> files;
+  // Why the program's standard output could not be passed on, when it could not.
+  std::optional<std::string> outputError;
+  // A signal that ended the run from outside (SIGTERM, SIGINT or SIGHUP to
+  // this process; a broken pipe or an interrupt that ended the child): the
+  // caller cleans up and ends by it too.
+  int endSignal = 0;
 };
 
 // Runs `file` as Run does, on a copy of `machine` in a child process, and
-// calls `afterRun` there; `machine` itself stays as it was.
+// calls `makeFiles` there; `machine` itself stays as it was. What the program
+// writes to its standard output goes to this process's standard output.
 //
 // If the CPU library takes the child down (or, with a time limit, does not
 // come back within it and a grace period), the run is repeated in another
 // child with its output to nowhere, up to the instruction it was on. The
-// outcome is then a CpuFault (a TimeLimit) at that instruction, and
-// `afterRun` sees the machine as it was just before it. A fault in our own
-// code is an InternalError, never put down to the program.
+// outcome is then a CpuFault (a TimeLimit) at that instruction, with the last
+// line the library printed, and `makeFiles` sees the machine as it was just
+// before it. A fault in our own code is an InternalError, never put down to
+// the program; what the child wrote on its standard error (a sanitizer's
+// report) then goes to this process's standard error. Otherwise nothing the
+// child writes there is shown.
 IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options,
-                        const AfterRun& afterRun);
+                        const FileMaker& makeFiles);
 
 // How long past its time limit a child may take before it is ended.
 constexpr std::chrono::milliseconds IsolationGrace{5000};

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "pictures/psf.h"
 #include "platform/code_page_437.h"
 
@@ -27,34 +28,26 @@ namespace {
 
 using Glyphs = std::vector<uint8_t>;  // 256 glyphs, one byte a row
 
-std::optional<std::vector<uint8_t>> readMaybeCompressed(const std::string& path) {
+base::Result<std::vector<uint8_t>> readMaybeCompressed(const std::string& path) {
   gzFile file = gzopen(path.c_str(), "rb");
-  if (!file) return std::nullopt;
+  if (!file) return base::Failure{"cannot read " + path};
   std::vector<uint8_t> bytes;
   uint8_t buffer[4096];
   int count;
   while ((count = gzread(file, buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + count);
   bool failed = count < 0;
   gzclose(file);
-  if (failed) return std::nullopt;
+  if (failed) return base::Failure{"cannot read " + path};
   return bytes;
 }
 
-std::optional<pictures::ConsoleFont> loadFont(const std::string& path) {
-  std::optional<std::vector<uint8_t>> bytes = readMaybeCompressed(path);
-  if (!bytes) {
-    std::cerr << "make_cp437_fonts: cannot read " << path << "\n";
-    return std::nullopt;
-  }
-  std::string error;
-  std::optional<pictures::ConsoleFont> font = pictures::ReadPsf(*bytes, error);
-  if (!font) {
-    std::cerr << "make_cp437_fonts: " << path << ": " << error << "\n";
-    return std::nullopt;
-  }
+base::Result<pictures::ConsoleFont> loadFont(const std::string& path) {
+  base::Result<std::vector<uint8_t>> bytes = readMaybeCompressed(path);
+  if (!bytes) return base::Failure{bytes.error()};
+  base::Result<pictures::ConsoleFont> font = pictures::ReadPsf(*bytes);
+  if (!font) return base::Failure{path + ": " + font.error()};
   if (font->width != 8 || font->glyphs.size() < 256) {
-    std::cerr << "make_cp437_fonts: " << path << ": not a font of 256 glyphs 8 pixels wide\n";
-    return std::nullopt;
+    return base::Failure{path + ": not a font of 256 glyphs 8 pixels wide"};
   }
   return font;
 }
@@ -63,7 +56,7 @@ void put(Glyphs& glyphs, int height, uint8_t code, const std::vector<uint8_t>& g
   for (int row = 0; row < height; ++row) glyphs[code * height + row] = glyph[row];
 }
 
-std::optional<Glyphs> fromUnicodeTable(const pictures::ConsoleFont& font, const std::string& path) {
+base::Result<Glyphs> fromUnicodeTable(const pictures::ConsoleFont& font, const std::string& path) {
   Glyphs glyphs(256 * font.height, 0);
   std::string missing;
   for (int code = 1; code < 256; ++code) {
@@ -76,10 +69,7 @@ std::optional<Glyphs> fromUnicodeTable(const pictures::ConsoleFont& font, const 
       missing += text;
     }
   }
-  if (!missing.empty()) {
-    std::cerr << "make_cp437_fonts: " << path << " has no glyph for" << missing << "\n";
-    return std::nullopt;
-  }
+  if (!missing.empty()) return base::Failure{path + " has no glyph for" + missing};
   return glyphs;
 }
 
@@ -95,12 +85,9 @@ constexpr Borrowed FromCodePage850[] = {
     {0xAF, 0xAF},  // right-pointing double angle quotation mark
 };
 
-std::optional<Glyphs> fromCodePage865(const pictures::ConsoleFont& font, const pictures::ConsoleFont& codePage850,
-                                      const std::string& path) {
-  if (codePage850.height != font.height) {
-    std::cerr << "make_cp437_fonts: " << path << ": the code page 850 font is of another height\n";
-    return std::nullopt;
-  }
+base::Result<Glyphs> fromCodePage865(const pictures::ConsoleFont& font, const pictures::ConsoleFont& codePage850,
+                                     const std::string& path) {
+  if (codePage850.height != font.height) return base::Failure{path + ": the code page 850 font is of another height"};
   Glyphs glyphs(256 * font.height, 0);
   for (int code = 1; code < 256; ++code) put(glyphs, font.height, static_cast<uint8_t>(code), font.glyphs[code]);
   for (const Borrowed& b : FromCodePage850) put(glyphs, font.height, b.code437, codePage850.glyphs[b.code850]);
@@ -123,25 +110,25 @@ struct Made {
   Glyphs glyphs;
 };
 
-std::optional<Made> make(const std::string& argument) {
+base::Result<Made> make(const std::string& argument) {
   std::vector<std::string> parts = split(argument, ':');
   if (parts.size() == 2 && parts[0] == "unicode") {
     auto font = loadFont(parts[1]);
-    if (!font) return std::nullopt;
+    if (!font) return base::Failure{font.error()};
     auto glyphs = fromUnicodeTable(*font, parts[1]);
-    if (!glyphs) return std::nullopt;
+    if (!glyphs) return base::Failure{glyphs.error()};
     return Made{font->height, *glyphs};
   }
   if (parts.size() == 3 && parts[0] == "cp865") {
     auto font = loadFont(parts[1]);
+    if (!font) return base::Failure{font.error()};
     auto codePage850 = loadFont(parts[2]);
-    if (!font || !codePage850) return std::nullopt;
+    if (!codePage850) return base::Failure{codePage850.error()};
     auto glyphs = fromCodePage865(*font, *codePage850, parts[1]);
-    if (!glyphs) return std::nullopt;
+    if (!glyphs) return base::Failure{glyphs.error()};
     return Made{font->height, *glyphs};
   }
-  std::cerr << "make_cp437_fonts: cannot read the font argument " << argument << "\n";
-  return std::nullopt;
+  return base::Failure{"cannot read the font argument " + argument};
 }
 
 void writeTable(std::ostream& out, const Made& made) {
@@ -169,9 +156,12 @@ int main(int argc, char** argv) {
   }
   std::vector<Made> fonts;
   for (int i = 2; i < argc; ++i) {
-    std::optional<Made> made = make(argv[i]);
-    if (!made) return 1;
-    fonts.push_back(std::move(*made));
+    base::Result<Made> made = make(argv[i]);
+    if (!made) {
+      std::cerr << "make_cp437_fonts: " << made.error() << "\n";
+      return 1;
+    }
+    fonts.push_back(*std::move(made));
   }
 
   std::ofstream out(argv[1]);

@@ -4,18 +4,21 @@
 
 namespace pictures {
 
-bool WritePng(const std::string& path, const Image& image, std::string& error) {
+base::Result<std::string> PngFile(const Image& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr)) {
-    error = "cannot write " + path + ": " + png.message;
+  std::string bytes(PNG_IMAGE_PNG_SIZE_MAX(png), '\0');
+  png_alloc_size_t size = bytes.size();
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
+    std::string why = png.message;
     png_image_free(&png);
-    return false;
+    return base::Failure{"libpng: " + why};
   }
-  return true;
+  bytes.resize(size);
+  return bytes;
 }
 
 }  // namespace pictures

@@ -1,12 +1,15 @@
-// Writes an image as a PNG file, through libpng.
+// An image as the bytes of a PNG file, through libpng. The bytes are made in
+// memory: whoever writes them to a file decides how (libpng's own file
+// writer removes the file it was given when a write fails, even a device).
 #pragma once
 
 #include <string>
 
+#include "base/result.h"
 #include "pictures/text_image.h"
 
 namespace pictures {
 
-bool WritePng(const std::string& path, const Image& image, std::string& error);
+base::Result<std::string> PngFile(const Image& image);
 
 }  // namespace pictures

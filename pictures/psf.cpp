@@ -21,17 +21,16 @@ uint32_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, int size) {
   return value;
 }
 
-bool readGlyphs(const std::vector<uint8_t>& bytes, size_t at, size_t count, size_t glyphBytes, ConsoleFont& font,
-                std::string& error) {
+base::Result<void> readGlyphs(const std::vector<uint8_t>& bytes, size_t at, size_t count, size_t glyphBytes,
+                              ConsoleFont& font) {
   if (glyphBytes == 0 || count == 0 || at + count * glyphBytes > bytes.size()) {
-    error = "the glyphs run past the end of the file";
-    return false;
+    return base::Failure{"the glyphs run past the end of the file"};
   }
   for (size_t g = 0; g < count; ++g) {
     auto start = bytes.begin() + static_cast<std::ptrdiff_t>(at + g * glyphBytes);
     font.glyphs.emplace_back(start, start + static_cast<std::ptrdiff_t>(glyphBytes));
   }
-  return true;
+  return {};
 }
 
 // One UTF-8 character at `at`, or nothing when the bytes there are not one.
@@ -49,17 +48,16 @@ std::optional<char32_t> decodeUtf8(const std::vector<uint8_t>& bytes, size_t& at
   return character;
 }
 
-std::optional<ConsoleFont> readPsf1(const std::vector<uint8_t>& bytes, std::string& error) {
+base::Result<ConsoleFont> readPsf1(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 4) {
-    error = "the header is cut short";
-    return std::nullopt;
+    return base::Failure{"the header is cut short"};
   }
   uint8_t mode = bytes[2];
   ConsoleFont font;
   font.width = 8;
   font.height = bytes[3];
   size_t count = (mode & Psf1Has512Glyphs) ? 512 : 256;
-  if (!readGlyphs(bytes, 4, count, font.height, font, error)) return std::nullopt;
+  if (auto read = readGlyphs(bytes, 4, count, font.height, font); !read) return base::Failure{read.error()};
   if (!(mode & Psf1HasTable)) return font;
 
   size_t at = 4 + count * font.height;
@@ -67,8 +65,7 @@ std::optional<ConsoleFont> readPsf1(const std::vector<uint8_t>& bytes, std::stri
     bool inSequence = false;
     for (;;) {
       if (at + 2 > bytes.size()) {
-        error = "the Unicode table is cut short";
-        return std::nullopt;
+        return base::Failure{"the Unicode table is cut short"};
       }
       uint16_t value = static_cast<uint16_t>(littleEndian(bytes, at, 2));
       at += 2;
@@ -80,10 +77,9 @@ std::optional<ConsoleFont> readPsf1(const std::vector<uint8_t>& bytes, std::stri
   return font;
 }
 
-std::optional<ConsoleFont> readPsf2(const std::vector<uint8_t>& bytes, std::string& error) {
+base::Result<ConsoleFont> readPsf2(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 32) {
-    error = "the header is cut short";
-    return std::nullopt;
+    return base::Failure{"the header is cut short"};
   }
   uint32_t headerSize = littleEndian(bytes, 8, 4);
   uint32_t flags = littleEndian(bytes, 12, 4);
@@ -94,10 +90,9 @@ std::optional<ConsoleFont> readPsf2(const std::vector<uint8_t>& bytes, std::stri
   font.width = static_cast<int>(littleEndian(bytes, 28, 4));
   if (font.width <= 0 || font.height <= 0 || count > 65536 ||
       glyphBytes != static_cast<uint32_t>(font.bytesPerRow() * font.height)) {
-    error = "the header's sizes do not agree";
-    return std::nullopt;
+    return base::Failure{"the header's sizes do not agree"};
   }
-  if (!readGlyphs(bytes, headerSize, count, glyphBytes, font, error)) return std::nullopt;
+  if (auto read = readGlyphs(bytes, headerSize, count, glyphBytes, font); !read) return base::Failure{read.error()};
   if (!(flags & Psf2HasTable)) return font;
 
   size_t at = headerSize + static_cast<size_t>(count) * glyphBytes;
@@ -105,8 +100,7 @@ std::optional<ConsoleFont> readPsf2(const std::vector<uint8_t>& bytes, std::stri
     bool inSequence = false;
     for (;;) {
       if (at >= bytes.size()) {
-        error = "the Unicode table is cut short";
-        return std::nullopt;
+        return base::Failure{"the Unicode table is cut short"};
       }
       uint8_t lead = bytes[at];
       if (lead == Psf2EndGlyph) {
@@ -120,8 +114,7 @@ std::optional<ConsoleFont> readPsf2(const std::vector<uint8_t>& bytes, std::stri
       }
       std::optional<char32_t> character = decodeUtf8(bytes, at);
       if (!character) {
-        error = "the Unicode table holds a byte that starts no UTF-8 character";
-        return std::nullopt;
+        return base::Failure{"the Unicode table holds a byte that starts no UTF-8 character"};
       }
       if (!inSequence) font.glyphOf.emplace(*character, static_cast<int>(glyph));
     }
@@ -145,11 +138,10 @@ std::optional<int> ConsoleFont::glyphFor(char32_t character) const {
   return found->second;
 }
 
-std::optional<ConsoleFont> ReadPsf(const std::vector<uint8_t>& bytes, std::string& error) {
-  if (startsWith(bytes, Psf1Magic, sizeof Psf1Magic)) return readPsf1(bytes, error);
-  if (startsWith(bytes, Psf2Magic, sizeof Psf2Magic)) return readPsf2(bytes, error);
-  error = "not a PC Screen Font (neither PSF1 nor PSF2)";
-  return std::nullopt;
+base::Result<ConsoleFont> ReadPsf(const std::vector<uint8_t>& bytes) {
+  if (startsWith(bytes, Psf1Magic, sizeof Psf1Magic)) return readPsf1(bytes);
+  if (startsWith(bytes, Psf2Magic, sizeof Psf2Magic)) return readPsf2(bytes);
+  return base::Failure{"not a PC Screen Font (neither PSF1 nor PSF2)"};
 }
 
 }  // namespace pictures

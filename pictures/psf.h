@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace pictures {
 
 struct ConsoleFont {
@@ -24,6 +26,6 @@ struct ConsoleFont {
 };
 
 // Reads a PSF1 or PSF2 font from the bytes of its (uncompressed) file.
-std::optional<ConsoleFont> ReadPsf(const std::vector<uint8_t>& bytes, std::string& error);
+base::Result<ConsoleFont> ReadPsf(const std::vector<uint8_t>& bytes);
 
 }  // namespace pictures

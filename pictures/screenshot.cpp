@@ -41,22 +41,21 @@ TextScreen ScreenOf(const sim::Machine& machine) {
   return screen;
 }
 
-std::optional<Image> DrawScreen(const sim::Machine& machine, std::string& error) {
+base::Result<Image> DrawScreen(const sim::Machine& machine) {
   TextScreen screen = ScreenOf(machine);
   if (screen.columns != 40 && screen.columns != 80) {
-    error = "the BIOS data area gives " + std::to_string(screen.columns) + " columns, not 40 or 80";
-    return std::nullopt;
+    return base::Failure{"the BIOS data area gives " + std::to_string(screen.columns) + " columns, not 40 or 80"};
   }
   if (screen.rows == 0 || screen.rows > MostRows) {
-    error = "the BIOS data area gives " + std::to_string(screen.rows) + " rows";
-    return std::nullopt;
+    return base::Failure{"the BIOS data area gives " + std::to_string(screen.rows) + " rows"};
   }
-  return DrawTextScreen(screen, error);
+  return DrawTextScreen(screen);
 }
 
-bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::string& error) {
-  std::optional<Image> image = DrawScreen(machine, error);
-  return image && WritePng(path, *image, error);
+base::Result<std::string> ScreenshotPng(const sim::Machine& machine) {
+  base::Result<Image> image = DrawScreen(machine);
+  if (!image) return base::Failure{image.error()};
+  return PngFile(*image);
 }
 
 }  // namespace pictures

@@ -2,8 +2,9 @@
 // memory, in the machine's current mode, drawn as its adapter shows it.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "base/result.h"
 
 #include "pictures/text_image.h"
 #include "sim/configuration.h"
@@ -18,7 +19,8 @@ Adapter AdapterOf(const sim::VideoConfig& video);
 // The displayed page as it stands in the machine's memory.
 TextScreen ScreenOf(const sim::Machine& machine);
 
-std::optional<Image> DrawScreen(const sim::Machine& machine, std::string& error);
-bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::string& error);
+base::Result<Image> DrawScreen(const sim::Machine& machine);
+// The displayed page drawn, as the bytes of a PNG file.
+base::Result<std::string> ScreenshotPng(const sim::Machine& machine);
 
 }  // namespace pictures

@@ -97,10 +97,9 @@ uint32_t Image::pixel(int x, int y) const {
   return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
 }
 
-std::optional<CellSize> CellSizeOf(const TextScreen& screen, std::string& error) {
+base::Result<CellSize> CellSizeOf(const TextScreen& screen) {
   if (isGraphicsMode(screen.mode)) {
-    error = "video mode " + std::to_string(screen.mode) + " is not a text mode";
-    return std::nullopt;
+    return base::Failure{"video mode " + std::to_string(screen.mode) + " is not a text mode"};
   }
   bool monochrome = screen.mode == MonochromeTextMode;
   bool eightLineFont = screen.rows != 25 && (screen.adapter == Adapter::Ega || screen.adapter == Adapter::Vga);
@@ -111,13 +110,12 @@ std::optional<CellSize> CellSizeOf(const TextScreen& screen, std::string& error)
     case Adapter::Mcga: return CellSize{8, 16};
     case Adapter::Vga: return CellSize{9, eightLineFont ? 8 : 16};
   }
-  error = "unknown adapter";
-  return std::nullopt;
+  return base::Failure{"unknown adapter"};
 }
 
-std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error) {
-  std::optional<CellSize> cell = CellSizeOf(screen, error);
-  if (!cell) return std::nullopt;
+base::Result<Image> DrawTextScreen(const TextScreen& screen) {
+  base::Result<CellSize> cell = CellSizeOf(screen);
+  if (!cell) return base::Failure{cell.error()};
   bool monochrome = screen.mode == MonochromeTextMode;
   bool greyscale = screen.analogMonochromeDisplay && !monochrome;
   int dot = screen.columns <= 40 ? 2 : 1;  // pixels a dot wide

@@ -13,9 +13,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
+
+#include "base/result.h"
 
 namespace pictures {
 
@@ -58,12 +58,12 @@ struct Image {
 };
 
 // The cell of `screen`'s adapter in its mode; nothing for a graphics mode.
-std::optional<CellSize> CellSizeOf(const TextScreen& screen, std::string& error);
+base::Result<CellSize> CellSizeOf(const TextScreen& screen);
 
 // The whole screen: 80 x 25 cells make 720 x 400 pixels on a VGA, 640 x 400
 // on an MCGA, 640 x 400 on a CGA (200 lines, each drawn twice), 720 x 350 on an MDA or Hercules card and
 // 640 x 350 on an EGA in colour. In 40-column modes each pixel is twice as
 // wide, as the slower dot clock draws it.
-std::optional<Image> DrawTextScreen(const TextScreen& screen, std::string& error);
+base::Result<Image> DrawTextScreen(const TextScreen& screen);
 
 }  // namespace pictures

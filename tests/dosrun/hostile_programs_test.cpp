@@ -286,8 +286,10 @@ TEST(HostileOptions, HelpPrintsTheUsageAndTheExitStatusesOnStandardOutput) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output.rfind("usage: dosrun ", 0), 0u) << run.output;
-  for (const char* line : {"  100  usage error, or a file that cannot be read or written\n",
-                           "  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator failing on it\n",
+  for (const char* line : {"  100  usage error, a file that cannot be read or written, or standard output\n"
+                           "       failing\n",
+                           "  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator\n"
+                           "       failing on it\n",
                            "  106  the time limit ran out\n", "  107  dosrun itself failed\n"}) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line;
   }

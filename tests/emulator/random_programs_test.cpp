@@ -83,11 +83,14 @@ TEST_P(RandomPrograms, EndInAReportWithinTheirTime) {
     auto start = std::chrono::steady_clock::now();
     emulator::IsolatedRun run = emulator::RunIsolated(
         machine, program, options,
-        [](sim::Machine& m, const emulator::Outcome& o) { return dosrun::ReportJson(m, o, "vga"); });
+        [](const sim::Machine& m, const emulator::Outcome& o) {
+          return std::vector<base::Result<std::string>>{dosrun::ReportJson(m, o, "vga")};
+        });
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const emulator::Outcome& outcome = run.outcome;
     ASSERT_NE(outcome.stop, emulator::Stop::InternalError) << Hex(program) << ": " << outcome.detail;
-    ASSERT_EQ(run.taken.rfind("{\n  \"machine\": \"vga\",\n  \"stop\": ", 0), 0u) << Hex(program);
+    ASSERT_EQ(run.files.size(), 1u) << Hex(program);
+    ASSERT_EQ(run.files[0]->rfind("{\n  \"machine\": \"vga\",\n  \"stop\": ", 0), 0u) << Hex(program);
     ASSERT_LE(outcome.instructions, Budget) << Hex(program);
     ASSERT_LT(seconds, LongestRun) << Hex(program);
     ++stops[emulator::StopName(outcome.stop)];

@@ -63,9 +63,8 @@ Bytes Psf2WithTable() {
 }
 
 TEST(Psf1, ReadsGlyphsAndSingleCharactersOfTheTable) {
-  std::string error;
-  auto font = pictures::ReadPsf(Psf1WithTable(), error);
-  ASSERT_TRUE(font) << error;
+  auto font = pictures::ReadPsf(Psf1WithTable());
+  ASSERT_TRUE(font) << font.error();
   EXPECT_EQ(font->width, 8);
   EXPECT_EQ(font->height, 2);
   ASSERT_EQ(font->glyphs.size(), 256u);
@@ -79,17 +78,15 @@ TEST(Psf1, ReadsGlyphsAndSingleCharactersOfTheTable) {
 TEST(Psf1, WithoutATableHasGlyphsInTheirOrderOnly) {
   Bytes b = {0x36, 0x04, 0x00, 1};
   for (int g = 0; g < 256; ++g) b.push_back(static_cast<uint8_t>(g ^ 0x5A));
-  std::string error;
-  auto font = pictures::ReadPsf(b, error);
-  ASSERT_TRUE(font) << error;
+  auto font = pictures::ReadPsf(b);
+  ASSERT_TRUE(font) << font.error();
   EXPECT_EQ(font->glyphs[0x9B], (Bytes{0x9B ^ 0x5A}));
   EXPECT_TRUE(font->glyphOf.empty());
 }
 
 TEST(Psf2, ReadsWideRowsAndUtf8CharactersOfTheTable) {
-  std::string error;
-  auto font = pictures::ReadPsf(Psf2WithTable(), error);
-  ASSERT_TRUE(font) << error;
+  auto font = pictures::ReadPsf(Psf2WithTable());
+  ASSERT_TRUE(font) << font.error();
   EXPECT_EQ(font->width, 9);
   EXPECT_EQ(font->height, 2);
   EXPECT_EQ(font->bytesPerRow(), 2);
@@ -111,9 +108,9 @@ struct BadFont {
 class BadFonts : public ::testing::TestWithParam<BadFont> {};
 
 TEST_P(BadFonts, AreRefusedWithAReason) {
-  std::string error;
-  EXPECT_FALSE(pictures::ReadPsf(GetParam().bytes, error));
-  EXPECT_FALSE(error.empty());
+  auto font = pictures::ReadPsf(GetParam().bytes);
+  EXPECT_FALSE(font);
+  EXPECT_FALSE(font.error().empty());
 }
 
 Bytes cut(Bytes b, size_t length) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,10 @@ emulator::Outcome RunProgram(sim::Machine& machine, const char* executable, cons
 }
 
 Picture Screenshot(const sim::Machine& machine, const std::string& name) {
-  std::string path = ScratchFile(name), error;
-  EXPECT_TRUE(pictures::WriteScreenshot(machine, path, error)) << error;
+  base::Result<std::string> png = pictures::ScreenshotPng(machine);
+  EXPECT_TRUE(png) << png.error();
+  std::string path = ScratchFile(name);
+  std::ofstream(path, std::ios::binary) << (png ? *png : std::string());
   std::optional<Picture> picture = screenshot_test::ReadPng(path);
   EXPECT_TRUE(picture) << "cannot read back " << path;
   std::remove(path.c_str());

@@ -45,10 +45,9 @@ pictures::Image Draw(const Page& page, Adapter adapter, uint8_t mode, uint8_t co
   screen.rows = rows;
   screen.analogMonochromeDisplay = analogMonochromeDisplay;
   screen.cells = page.cells.data();
-  std::string error;
-  std::optional<pictures::Image> image = pictures::DrawTextScreen(screen, error);
-  EXPECT_TRUE(image) << error;
-  return image.value_or(pictures::Image{});
+  base::Result<pictures::Image> image = pictures::DrawTextScreen(screen);
+  EXPECT_TRUE(image) << image.error();
+  return image ? *image : pictures::Image{};
 }
 
 
@@ -92,9 +91,9 @@ TEST(GraphicsModes, AreRefused) {
     pictures::TextScreen screen;
     screen.mode = mode;
     screen.cells = page.cells.data();
-    std::string error;
-    EXPECT_FALSE(pictures::DrawTextScreen(screen, error)) << "mode " << int(mode);
-    EXPECT_NE(error.find("not a text mode"), std::string::npos);
+    base::Result<pictures::Image> image = pictures::DrawTextScreen(screen);
+    EXPECT_FALSE(image) << "mode " << int(mode);
+    EXPECT_NE(image.error().find("not a text mode"), std::string::npos);
   }
 }
 

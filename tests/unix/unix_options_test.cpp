@@ -107,7 +107,7 @@ void PrintTo(const Command& c, std::ostream* os) { *os << c.name; }
 const Command Commands[] = {
     {"tinct", Tinct, "Usage: tinct COLOUR [BEEPS]\n"},
     {"vestra", Vestra, "Usage: vestra [/1] [/2] [/3] [/4] [/R1] [/R2] [/R3] [/R4]\n"},
-    {"dosrun", Dosrun, "usage: dosrun [--machine NAME]"},
+    {"dosrun", Dosrun, "usage: dosrun [OPTION]... PROGRAM [ARGUMENT]...\n"},
 };
 
 class UnixOptions : public testing::TestWithParam<Command> {};

@@ -1,0 +1,193 @@
+// dosrun as a process: whatever signal ends it, its emulation child ends too,
+// at once or (for SIGKILL, which dosrun cannot see) as dosrun ends, and
+// nothing is written after; the child never makes a core file; when
+// dosrun's own standard output cannot be written, dosrun says so on one line
+// and fails, as cat does.
+// The programs are COM files, loaded at 0800:0100 on the default VGA machine.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <dirent.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/dosrun/processes.h"
+#include "tests/support/case_table.h"
+#include "tests/support/command_run.h"
+
+namespace {
+
+using case_table::CaseName;
+using case_table::PrintTo;
+using namespace std::chrono_literals;
+using Bytes = std::vector<uint8_t>;
+
+// again: JMP again
+const Bytes Loop = {0xEB, 0xFE};
+// MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "hi"
+const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
+                        0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
+
+std::string MakeFolder() {
+  std::string pattern = ::testing::TempDir() + "endingXXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  EXPECT_NE(mkdtemp(buffer.data()), nullptr);
+  return buffer.data();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string WriteProgram(const std::string& folder, const Bytes& program) {
+  std::string path = folder + "/P.COM";
+  WriteFile(path, std::string(program.begin(), program.end()));
+  return path;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(folder.c_str());
+  while (dirent* entry = dir ? readdir(dir) : nullptr) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  if (dir) closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The soft limit of core file size, as /proc/PID/limits gives it ("0", "unlimited").
+std::string CoreLimitOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Max core file size", 0) != 0) continue;
+    std::istringstream words(line.substr(sizeof "Max core file size" - 1));
+    std::string soft;
+    words >> soft;
+    return soft;
+  }
+  return "(no limit found)";
+}
+
+// dosrun gets the end signals as a command started from a shell in the
+// foreground gets them, and may make core files of any size.
+void AsFromAShell() {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) ::signal(signal, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  core.rlim_cur = core.rlim_max;
+  setrlimit(RLIMIT_CORE, &core);
+}
+
+struct EndCase {
+  const char* name;
+  int signal;
+};
+
+const EndCase EndCases[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}, {"Kill", SIGKILL}};
+
+class EndedBySignal : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
+  const int signal = GetParam().signal;
+  std::string folder = MakeFolder(), report = folder + "/report.json";
+  std::string program = WriteProgram(folder, Loop);
+  WriteFile(report, "the report of an earlier run\n");
+  // Two seconds, after which a child left running would write its report.
+  pid_t dosrun = processes::Start(
+      DOSRUN, {"--budget", "1000000000000", "--time-limit", "2", "--report", report, program}, AsFromAShell);
+  std::vector<pid_t> children;
+  ASSERT_TRUE(processes::Eventually(10s, [&] { return (children = processes::ChildrenOf(dosrun)).size() == 1; }))
+      << "no emulation child";
+  pid_t child = children[0];
+  auto childSeen = std::chrono::steady_clock::now();
+  std::optional<processes::ProcessState> childState = processes::StateOf(child);
+  ASSERT_TRUE(childState);
+  EXPECT_EQ(CoreLimitOf(child), "0") << "the emulation child could make a core file";
+
+  ::kill(dosrun, signal);
+  std::optional<int> status = processes::WaitFor(dosrun, 10s);
+  ASSERT_TRUE(status) << "dosrun did not end";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
+  if (signal == SIGKILL) {
+    EXPECT_TRUE(processes::Eventually(2s, [&] { return processes::Ended(child, *childState); }))
+        << "the emulation child outlived dosrun";
+  } else {
+    EXPECT_TRUE(processes::Ended(child, *childState)) << "the emulation child outlived dosrun";
+  }
+
+  std::this_thread::sleep_until(childSeen + 3s);
+  EXPECT_EQ(Slurp(report), "the report of an earlier run\n");
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"P.COM", "report.json"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::ValuesIn(EndCases), CaseName<EndCase>);
+
+struct OutputCase {
+  const char* name;
+  std::vector<std::string> words;  // {program} is the program's path
+  void (*standardOutput)();        // makes dosrun's standard output what the case says
+  int status;
+  std::string error;
+};
+
+void FullDevice() {
+  int full = ::open("/dev/full", O_WRONLY);
+  ::dup2(full, STDOUT_FILENO);
+}
+
+void Closed() { ::close(STDOUT_FILENO); }
+
+void PipeNobodyReadsWithBrokenPipesIgnored() {
+  int fds[2];
+  if (::pipe(fds) != 0) ::_exit(126);
+  ::close(fds[0]);
+  ::dup2(fds[1], STDOUT_FILENO);
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+const OutputCase OutputCases[] = {
+    {"AFullDevice", {"{program}"}, FullDevice, 100,
+     "dosrun: cannot write to standard output: No space left on device\n"},
+    {"AClosedDescriptor", {"{program}"}, Closed, 100, "dosrun: cannot write to standard output: Bad file descriptor\n"},
+    {"APipeNobodyReadsWithBrokenPipesIgnored", {"{program}"}, PipeNobodyReadsWithBrokenPipesIgnored, 100,
+     "dosrun: cannot write to standard output: Broken pipe\n"},
+    // As every native command says it.
+    {"HelpToAFullDevice", {"--help"}, FullDevice, 1, "dosrun: cannot write to standard output\n"},
+};
+
+class StandardOutputFailing : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(StandardOutputFailing, IsOneLineAndAFailure) {
+  const OutputCase& c = GetParam();
+  std::string program = WriteProgram(MakeFolder(), WritesHi);
+  std::vector<std::string> words;
+  for (const std::string& w : c.words) words.push_back(w == "{program}" ? program : w);
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, words, c.standardOutput);
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, c.status);
+  EXPECT_EQ(run.errors, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, StandardOutputFailing, ::testing::ValuesIn(OutputCases), CaseName<OutputCase>);
+
+}  // namespace
