@@ -1,6 +1,7 @@
 // The named machines answer as their hardware and BIOS do; simulated time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -457,7 +458,7 @@ TEST(StartingAgain, FromAnImageLeavesNothingOfTheRunBefore) {
   UseUp(machine);
   ASSERT_TRUE(machine.ended());
   machine.restartFrom(image);
-  EXPECT_EQ(std::memcmp(machine.memory(), image.memory(), Machine::MemorySize), 0);
+  EXPECT_TRUE(std::ranges::equal(machine.memory(), image.memory()));
   EXPECT_EQ(machine.clock(), 0u);
   EXPECT_EQ(machine.lostTicks(), 0u);
   EXPECT_TRUE(machine.interruptsEnabled());
