@@ -139,12 +139,14 @@ bool Machine::isVideoAddress(uint32_t address) const {
 
 void Machine::beforeRead(uint32_t address) {
   if (address >= TickCount && address < TickCount + 4) {
+    standardInput().programActed();
     if (observer_) observer_->beforeTickRead(*this);
     timer_.spend(TickReadCost);
   }
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
+  if (address < pc::LowMemoryEnd || isVideoAddress(address)) standardInput().programActed();
   if (!record_.enabled()) return;
   if (address < pc::LowMemoryEnd) {
     Event event(Event::Kind::LowMemoryWrite);
@@ -192,6 +194,7 @@ void Machine::setInterruptFlag(bool enabled) {
 // --- Ports ------------------------------------------------------------------
 
 uint8_t Machine::inPort(uint16_t port) {
+  standardInput().programActed();
   timer_.spend(PortReadCost);
   uint8_t value = statusPorts_.read(port).value_or(0xFF);  // no device answers: FFh
   if (record_.enabled()) {
@@ -206,6 +209,9 @@ uint8_t Machine::inPort(uint16_t port) {
 // --- Interrupts -------------------------------------------------------------
 
 bool Machine::interrupt(uint8_t vector, platform::Registers& registers) {
+  bool keyPoll = vector == pc::DosService && registers.ah == pc::DirectConsoleIo &&
+                 registers.dl == pc::DirectConsoleInput;
+  if (!keyPoll) standardInput().programActed();
   timer_.spend(InterruptCost);
   platform::Registers in = registers;
   bool answered = false;

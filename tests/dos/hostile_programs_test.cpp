@@ -90,7 +90,18 @@ struct HostileCase {
 const std::string UsageFollows = "\nusage: dosrun ";
 
 const Bytes Flood = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31, 0xD2, 0xCD, 0x21, 0xB4, 0x40, 0xEB, 0xFA};
+// again: MOV AH,06h; MOV DL,0FFh; INT 21h; JZ again; MOV AX,4C00h; INT 21h
 const Bytes KeyPollLoop = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0x74, 0xF8, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// again: MOV AH,06h; MOV DL,0FFh; INT 21h; IN AL,DX; JZ again; MOV AX,4C00h; INT 21h
+const Bytes KeyPollLoopReadingAPort = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xEC,
+                                       0x74, 0xF7, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// MOV AX,0040h; MOV ES,AX; again: MOV AH,06h; MOV DL,0FFh; INT 21h; JNZ done;
+// MOV AX,ES:[006Ch]; JMP again; done: MOV AX,4C00h; INT 21h
+const Bytes KeyPollLoopReadingTheTicks = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0x75,
+                                          0x06, 0x26, 0xA1, 0x6C, 0x00, 0xEB, 0xF2, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// again: MOV AH,06h; MOV DL,0FFh; INT 21h; DEC AL; JNZ again; MOV AX,4C00h; INT 21h:
+// polls until it reads a byte 01h, which its own bytes, as its input, do not hold.
+const Bytes KeyPollUntil01h = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xFE, 0xC8, 0x75, 0xF6, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 const std::string ReportOf = "--report";
 
 const std::vector<HostileCase> Cases = {
@@ -140,12 +151,21 @@ const std::vector<HostileCase> Cases = {
       0xCD, 0x21},
      {"--time-limit", "1", ReportOf, "{folder}/report.json", "{program}"}, 106,
      "dosrun: time limit exhausted: the time limit of 1000 ms ran out at ", "\"time limit exhausted\"", -1, 30},
-    {"VestraHelpWithNoKeys", {}, {ReportOf, "{folder}/report.json", VestraPath, "/?"}, 104,
-     "dosrun: instruction budget exhausted: the budget of 50000000 instructions ran out at ",
-     "\"instruction budget exhausted\"", 50000000, 120},
-    // Four instructions a poll: a quadratic cost would take hours here.
-    {"KeyPollLoop", KeyPollLoop, {"--budget", "4000000", "{program}"}, 104,
+    // Its help waits for a key; with none to come, the wait ends at once.
+    {"VestraHelpWithNoKeys", {}, {ReportOf, "{folder}/report.json", VestraPath, "/?"}, 105,
+     "dosrun: stopped without ending: the program waits for a key that nobody types\n",
+     "\"stopped without ending\"", -1, 5},
+    {"KeyPollLoop", KeyPollLoop, {"--budget", "4000000", "{program}"}, 105,
+     "dosrun: stopped without ending: the program waits for a key that nobody types\n", {}, -1, 5},
+    // Input redirected from a file: past its end, each poll finds the end-of-file byte again.
+    {"KeyPollLoopOnInputAtItsEnd", KeyPollUntil01h, {"--input", "{folder}/P.COM", "{program}"}, 105,
+     "dosrun: stopped without ending: the program waits for a key that nobody types\n", {}, -1, 5},
+    // Five instructions a poll, a port read among them: a quadratic cost would take hours here.
+    {"KeyPollLoopReadingAPort", KeyPollLoopReadingAPort, {"--budget", "4000000", "{program}"}, 104,
      "dosrun: instruction budget exhausted: the budget of 4000000 instructions ran out at 0800:0100\n"},
+    // A timed wait: it reads the tick count between its polls.
+    {"KeyPollLoopReadingTheTicks", KeyPollLoopReadingTheTicks, {"--budget", "4000000", "{program}"}, 104,
+     "dosrun: instruction budget exhausted: the budget of 4000000 instructions ran out at 0800:0109\n"},
     {"RetEndsAsDosEndsIt", {0xC3}, {ReportOf, "{folder}/report.json", "{program}"}, 0, "", "\"ended\"", 2},
     {"Int20hEndsAsDosEndsIt", {0xCD, 0x20}, {ReportOf, "{folder}/report.json", "{program}"}, 0, "", "\"ended\"", 1},
     // MOV BX,00CDh; DIV CL: the divide error comes right after the bytes CD 00.
