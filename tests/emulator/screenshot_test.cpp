@@ -264,6 +264,30 @@ TEST(Dosrun, WritesTheScreenOfAProgramWaitingForAKeyNobodyTypes) {
   EXPECT_EQ(picture->at(0, 2), Grey) << "the left stroke of the V";
 }
 
+TEST(Dosrun, DrawsAFarDisplayedPageFromTheMachinesMemoryTheSameEveryRun) {
+  // MOV AX,0B800h; MOV ES,AX; MOV WORD ES:[0000h],0CDBh; MOV AX,0040h; MOV ES,AX;
+  // MOV BYTE ES:[0062h],60h; MOV AX,4C00h; INT 21h: a red block on page 0, then page 60h
+  // displayed, which the BIOS puts at 60h * 1000h = 60000h, 0000h in 16 bits: page 0.
+  std::string program = ScratchFile("page60.com");
+  const char bytes[] = {'\xB8', '\x00', '\xB8', '\x8E', '\xC0', '\x26', '\xC7', '\x06', '\x00', '\x00', '\xDB',
+                        '\x0C', '\xB8', '\x40', '\x00', '\x8E', '\xC0', '\x26', '\xC6', '\x06', '\x62', '\x00',
+                        '\x60', '\xB8', '\x00', '\x4C', '\xCD', '\x21'};
+  std::ofstream(program, std::ios::binary).write(bytes, sizeof bytes);
+  std::vector<std::vector<uint8_t>> pixels;
+  for (const char* name : {"page60-1.png", "page60-2.png"}) {
+    std::string path = ScratchFile(name);
+    ASSERT_EQ(RunDosrun("--screenshot " + path + " " + program), 0);
+    std::optional<Picture> picture = screenshot_test::ReadPng(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(ColoursIn(*picture, 0, 0, 9, 16), std::vector<uint32_t>{0xFF5555}) << name;
+    EXPECT_EQ(ColoursIn(*picture, 9, 0, 711, 400), std::vector<uint32_t>{Black}) << name;
+    pixels.push_back(picture->rgb);
+  }
+  std::remove(program.c_str());
+  EXPECT_TRUE(pixels[0] == pixels[1]);
+}
+
 TEST(Dosrun, FailsWhenThePictureCannotBeWritten) {
   std::string path = ScratchFile("no-such-folder") + "/screen.png";
   EXPECT_EQ(RunDosrun("--screenshot " + path + " " + DosExecutable("TINCT.EXE") + " RED"), 100);
