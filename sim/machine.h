@@ -1,6 +1,6 @@
 // A simulated IBM PC compatible: memory with the BIOS data area and a record
-// of what happened, wired to its parts, each in its own file: the timer, the
-// display adapter's status ports, the video BIOS and the DOS services.
+// of what happened, wired to its parts, each in its own file: the memory, the
+// timer, the display adapter's status ports, the video BIOS and the DOS services.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,10 @@
 #include "platform/pc.h"
 #include "platform/platform.h"
 #include "sim/configuration.h"
-#include "sim/devices.h"
 #include "sim/dos_services.h"
 #include "sim/memory.h"
 #include "sim/record.h"
+#include "sim/standard_streams.h"
 #include "sim/status_ports.h"
 #include "sim/timer.h"
 #include "sim/video_bios.h"
@@ -37,6 +37,9 @@ class Observer {
   virtual void beforeBell(Machine&) {}
   virtual void beforeTickRead(Machine&) {}
   virtual void beforeKeyPoll(Machine&) {}
+  // After INT 10h AH=06h blanked its window whole (AL = 0, or at least as many
+  // lines as the window has), as a program clears the screen; not after a
+  // scroll that keeps some of the window's lines.
   virtual void afterScreenCleared(Machine&) {}
   virtual void atEnd(Machine&) {}
 };

@@ -106,14 +106,15 @@ void VideoBios::setCursor(uint8_t page, uint8_t row, uint8_t column) {
   machine_.store(Bda, cursorOffset(page) + 1, row);
 }
 
-void VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+// Whether it blanked the window whole.
+bool VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                          uint8_t right, uint8_t page) {
   // Clipped to the screen, as the BIOS of every adapter here does.
   uint8_t lastRow = rows() - 1;
   uint8_t lastColumn = columns() - 1;
   if (bottom > lastRow) bottom = lastRow;
   if (right > lastColumn) right = lastColumn;
-  if (top > bottom || left > right) return;
+  if (top > bottom || left > right) return false;
   uint8_t height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   uint16_t text = segment();
@@ -125,6 +126,7 @@ void VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
       machine_.storeWord(text, cellOffset(page, row, column), value);
     }
   }
+  return lines == height;
 }
 
 void VideoBios::bell() {
@@ -175,8 +177,9 @@ bool VideoBios::service(platform::Registers& r) {
       r.cx = machine_.fetchWord(Bda, pc::CursorShape);
       return true;
     case pc::ScrollWindowUp:  // AL lines (0 blanks), BH attribute, CH,CL to DH,DL
-      scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage());
-      if (Observer* observer = machine_.observer()) observer->afterScreenCleared(machine_);
+      if (scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage())) {
+        if (Observer* observer = machine_.observer()) observer->afterScreenCleared(machine_);
+      }
       return true;
     case pc::TeletypeOutput:  // AL character, on the displayed page
       teletype(r.al, displayedPage());

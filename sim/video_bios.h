@@ -39,7 +39,7 @@ class VideoBios {
 
  private:
   void setCursor(uint8_t page, uint8_t row, uint8_t column);
-  void scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+  bool scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                 uint8_t page);
   void bell();
   void fillTextMemory(uint8_t character, uint8_t attribute);

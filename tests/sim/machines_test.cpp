@@ -508,3 +508,62 @@ TEST(VideoModes, FiftyLinesOnAVgaAreKeptInTheRowCount) {
 }
 
 }  // namespace
+
+// --- The observer -------------------------------------------------------------
+
+class ClearCounter : public sim::Observer {
+ public:
+  void afterScreenCleared(Machine&) override { ++clears; }
+  int clears = 0;
+};
+
+struct ScrollCase {
+  const char* name;
+  uint16_t ax;
+  uint16_t cx;  // top left
+  uint16_t dx;  // bottom right
+  int clears;
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
+class AScrollOfTheWindow : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(AScrollOfTheWindow, TellsTheObserverOnlyWhenItBlanksTheWindowWhole) {
+  const ScrollCase& c = GetParam();
+  Machine machine(sim::machines::VgaAnalogColour());
+  ClearCounter observer;
+  machine.setObserver(&observer);
+  Registers r = Filled();
+  r.ax = c.ax;
+  r.bx = 0x1E00;
+  r.cx = c.cx;
+  r.dx = c.dx;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(observer.clears, c.clears);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AScrollOfTheWindow,
+    ::testing::Values(ScrollCase{"WholeScreenWithAL0", 0x0600, 0x0000, 0x184F, 1},
+                      ScrollCase{"WholeScreenByItsHeight", 0x0619, 0x0000, 0x184F, 1},
+                      ScrollCase{"WholeScreenByMoreThanItsHeight", 0x0640, 0x0000, 0x184F, 1},
+                      ScrollCase{"AWindowWithAL0", 0x0600, 0x0505, 0x0A20, 1},
+                      ScrollCase{"WholeScreenByOneLine", 0x0601, 0x0000, 0x184F, 0},
+                      ScrollCase{"WholeScreenByOneLineLessThanItsHeight", 0x0618, 0x0000, 0x184F, 0},
+                      ScrollCase{"AWindowOffTheScreen", 0x0600, 0x1950, 0x1A60, 0}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+
+TEST(TheTeletype, ScrollsTheScreenWithoutTellingTheObserverItWasCleared) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  ClearCounter observer;
+  machine.setObserver(&observer);
+  machine.pokeWord(0x450, 0x1800);  // row 24, column 0
+  machine.pokeWord(0xB8000 + 160, 0x0741);  // an A on row 1
+  Registers r = Filled();
+  r.ax = 0x0E0A;  // line feed on the last row: a scroll of one line
+  r.bx = 0;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(machine.peekWord(0xB8000), 0x0741);
+  EXPECT_EQ(observer.clears, 0);
+}

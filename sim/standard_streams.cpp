@@ -1,4 +1,4 @@
-#include "sim/devices.h"
+#include "sim/standard_streams.h"
 
 #include <stdexcept>
 
