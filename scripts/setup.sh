@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev console-data
   groff-base man-db dpkg-dev zip
   libncurses-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -28,6 +28,11 @@ ModeInfo modeInfo(uint8_t mode) {
 
 uint16_t cursorOffset(uint8_t page) { return static_cast<uint16_t>(pc::CursorPositions + 2 * page); }
 
+// A cell of the page at `pageOffset`, on a screen `columns` wide.
+uint16_t cellIn(uint16_t pageOffset, uint8_t columns, int row, int column) {
+  return static_cast<uint16_t>(pageOffset + (row * columns + column) * 2);
+}
+
 }  // namespace
 
 // Whatever a program left in the BIOS data area, the BIOS works with it as
@@ -53,7 +58,7 @@ uint16_t VideoBios::pageOffset(uint8_t page) const {
 }
 
 uint16_t VideoBios::cellOffset(uint8_t page, uint8_t row, uint8_t column) const {
-  return static_cast<uint16_t>(pageOffset(page) + (row * columns() + column) * 2);
+  return cellIn(pageOffset(page), columns(), row, column);
 }
 
 uint32_t VideoBios::pageAddress(uint8_t page) const { return Machine::linear(segment(), pageOffset(page)); }
@@ -118,12 +123,14 @@ bool VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
   uint8_t height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
   uint16_t text = segment();
+  uint16_t base = pageOffset(page);
+  uint8_t width = columns();
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       int source = row + lines;
-      uint16_t value = source <= bottom ? machine_.fetchWord(text, cellOffset(page, source, column))
+      uint16_t value = source <= bottom ? machine_.fetchWord(text, cellIn(base, width, source, column))
                                         : (attribute << 8) | ' ';
-      machine_.storeWord(text, cellOffset(page, row, column), value);
+      machine_.storeWord(text, cellIn(base, width, row, column), value);
     }
   }
   return lines == height;
@@ -138,27 +145,33 @@ void VideoBios::bell() {
   record.add(std::move(event));
 }
 
+// As the BIOS does it, in bytes: the column that follows the last is the
+// columns byte, and only a new line on the last row scrolls. A cursor a
+// program put past the edge runs on (and wraps at 256) until it gets there.
 void VideoBios::teletype(uint8_t character, uint8_t page) {
   uint8_t row = cursorRow(page);
   uint8_t column = cursorColumn(page);
+  bool newLine = false;
   switch (character) {
     case pc::Bell: bell(); return;  // the cursor stays
     case pc::CarriageReturn: column = 0; break;
-    case pc::LineFeed: ++row; break;
+    case pc::LineFeed: newLine = true; break;
     case pc::Backspace: if (column > 0) --column; break;
     default: {
       machine_.store(segment(), cellOffset(page, row, column), character);
-      if (++column >= columns()) {
+      if (++column == columns()) {
         column = 0;
-        ++row;
+        newLine = true;
       }
     }
   }
-  if (row >= rows()) {
+  uint8_t lastRow = static_cast<uint8_t>(rows() - 1);
+  if (newLine && row == lastRow) {
     // The new bottom line takes the attribute of the cell under the cursor.
-    uint8_t attribute = machine_.fetch(segment(), cellOffset(page, rows() - 1, column) + 1);
-    scrollUp(1, attribute, 0, 0, rows() - 1, columns() - 1, page);
-    row = rows() - 1;
+    uint8_t attribute = machine_.fetch(segment(), static_cast<uint16_t>(cellOffset(page, row, column) + 1));
+    scrollUp(1, attribute, 0, 0, lastRow, static_cast<uint8_t>(columns() - 1), page);
+  } else if (newLine) {
+    ++row;
   }
   setCursor(page, row, column);
 }
