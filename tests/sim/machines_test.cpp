@@ -609,3 +609,47 @@ TEST(TheTeletype, ScrollsTheScreenWithoutTellingTheObserverItWasCleared) {
   EXPECT_EQ(machine.peekWord(0xB8000), 0x0741);
   EXPECT_EQ(observer.clears, 0);
 }
+
+// The teletype compares as the BIOS does, in bytes: the next column with the
+// columns byte, and the row with the last one only on a new line.
+struct TeletypeCase {
+  const char* name;
+  uint16_t cursor;   // word at 0040:0050: row in the high byte
+  uint8_t columns;   // byte at 0040:004A
+  uint8_t character;
+  uint32_t writtenAt;  // linear, where the character is after the call; 0 for nothing written
+  uint16_t cursorAfter;
+  bool scrolled;
+};
+
+void PrintTo(const TeletypeCase& c, std::ostream* os) { *os << c.name; }
+
+class TheTeletypeOfACga : public ::testing::TestWithParam<TeletypeCase> {};
+
+TEST_P(TheTeletypeOfACga, MovesTheCursorAsTheBiosComparesIt) {
+  const TeletypeCase& c = GetParam();
+  Machine machine(sim::machines::ColourGraphicsAdapter());
+  machine.pokeWord(0xB8000 + 160, 0x0741);  // an A at row 1, column 0
+  machine.pokeWord(0x450, c.cursor);
+  machine.poke(0x44A, c.columns);
+  Registers r = Filled();
+  r.ax = 0x0E00 | c.character;
+  r.bx = 0;
+  machine.interrupt(0x10, r);
+  if (c.writtenAt != 0) {
+    EXPECT_EQ(machine.peek(c.writtenAt), c.character);
+  }
+  EXPECT_EQ(machine.peekWord(0x450), c.cursorAfter);
+  EXPECT_EQ(machine.peek(0xB8000), c.scrolled ? 'A' : ' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TheTeletypeOfACga,
+    ::testing::Values(TeletypeCase{"WrapsAtTheLastColumn", 0x034F, 80, 'x', 0xB827E, 0x0400, false},
+                      TeletypeCase{"ScrollsAtTheEndOfTheLastRow", 0x184F, 80, 'x', 0xB8EFE, 0x1800, true},
+                      TeletypeCase{"ScrollsOnALineFeedOnTheLastRow", 0x1805, 80, '\n', 0, 0x1805, true},
+                      TeletypeCase{"RunsOnBelowTheLastRow", 0x1E05, 80, '\n', 0, 0x1F05, false},
+                      TeletypeCase{"RunsOnPastTheLastColumn", 0x0264, 80, 'x', 0xB8208, 0x0265, false},
+                      TeletypeCase{"WrapsAt256ColumnsWhenTheColumnsByteIs0", 0x02FF, 0, 'x', 0xB81FE, 0x0300,
+                                   false}),
+    [](const ::testing::TestParamInfo<TeletypeCase>& info) { return info.param.name; });
