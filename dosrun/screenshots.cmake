@@ -18,6 +18,6 @@ endfunction()
 file(MAKE_DIRECTORY ${OUTPUT_DIR})
 screenshot(tinct-red-vga.png 0 --machine vga ${DOS_DIR}/TINCT.EXE RED)
 screenshot(tinct-green-hercules.png 0 --machine hercules ${DOS_DIR}/TINCT.EXE GREEN)
-# VESTRA shows help page 1 and waits for a key. With none typed it polls until
-# the instruction budget runs out (exit 104), and the picture is that screen.
-screenshot(vestra-help-vga.png 104 --machine vga --budget 1000000 ${DOS_DIR}/VESTRA.EXE /?)
+# VESTRA shows help page 1 and waits for a key. With none to come the run ends
+# there (exit 105), and the picture is that screen.
+screenshot(vestra-help-vga.png 105 --machine vga ${DOS_DIR}/VESTRA.EXE /?)

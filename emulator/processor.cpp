@@ -116,7 +116,7 @@ uint16_t FlagsAsPushed(Processor processor, uint16_t flags) {
 const LackedInstruction* ProcessorModel::beforeInstruction(const sim::Machine& machine, uint32_t address) {
   pushingFlags_ = false;
   if (processor_ == Processor::I80386 || address >= sim::Machine::MemorySize) return nullptr;
-  const uint8_t* code = machine.memory() + address;
+  const uint8_t* code = machine.memory().data() + address;
   size_t length = sim::Machine::MemorySize - address;
   if (const LackedInstruction* lacked = InstructionLacked(processor_, code, length)) return lacked;
   size_t i = 0;
@@ -139,7 +139,7 @@ void ProcessorModel::settle(sim::Machine& machine) {
   correcting_ = false;
   // Straight into memory: the machine was told of the write as it happened.
   for (uint32_t i = 0; i < 2 && correctionAddress_ + i < sim::Machine::MemorySize; ++i) {
-    machine.memory()[correctionAddress_ + i] = static_cast<uint8_t>(correctedFlags_ >> (8 * i));
+    machine.cpuMemory()[correctionAddress_ + i] = static_cast<uint8_t>(correctedFlags_ >> (8 * i));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <span>
 
 #include "emulator/prefixes.h"
 #include "emulator/untranslatable.h"
@@ -41,9 +42,11 @@ std::string position(uint16_t cs, uint16_t ip) {
 uint16_t offsetIn(uint16_t segment, uint32_t address) { return static_cast<uint16_t>(address - segment * 16u); }
 
 struct Session {
-  explicit Session(sim::Machine& m) : machine(m), untranslatable(m.memory(), sim::Machine::MemorySize) {}
+  explicit Session(sim::Machine& m)
+      : machine(m), memory(m.cpuMemory()), untranslatable(memory.data(), static_cast<uint32_t>(memory.size())) {}
 
   sim::Machine& machine;
+  std::span<uint8_t> memory;  // the machine's, mapped for the CPU
   uc_engine* uc = nullptr;
   uint64_t budget = 0;
   uint64_t instructions = 0;
@@ -305,7 +308,8 @@ bool atUntranslatable(Session& s) {
   uint32_t pc = sim::Machine::linear(cs, static_cast<uint16_t>(s.reg(UC_X86_REG_EIP)));
   if (!s.untranslatable.places().count(pc)) return false;  // a HLT
   s.current = s.address = pc;
-  if (const Untranslatable* u = UntranslatableAt(s.machine.memory() + pc, sim::Machine::MemorySize - pc)) {
+  std::span<const uint8_t> code = s.memory.subspan(pc);
+  if (const Untranslatable* u = UntranslatableAt(code.data(), code.size())) {
     s.vector = u->invalid ? InvalidOpcode : 0;
     std::string what = u->invalid ? "invalid instruction: " : "an instruction the emulated CPU cannot run: ";
     s.halt(Stop::CpuFault, what + u->name + " at " + position(cs, offsetIn(cs, pc)));
@@ -360,7 +364,7 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   s.deadline = std::chrono::steady_clock::now() + options.timeLimit;
   uc_err err = uc_open(UC_ARCH_X86, UC_MODE_16, &s.uc);
   if (err != UC_ERR_OK) return failedSetup(outcome, "uc_open", err);
-  err = uc_mem_map_ptr(s.uc, 0, sim::Machine::MemorySize, UC_PROT_ALL, machine.memory());
+  err = uc_mem_map_ptr(s.uc, 0, s.memory.size(), UC_PROT_ALL, s.memory.data());
   if (err != UC_ERR_OK) {
     uc_close(s.uc);
     return failedSetup(outcome, "uc_mem_map_ptr", err);

@@ -9,6 +9,7 @@
 #include "pictures/text_image.h"
 #include "sim/configuration.h"
 #include "sim/machine.h"
+#include "sim/text_screen.h"
 
 namespace pictures {
 
@@ -16,8 +17,8 @@ namespace pictures {
 // answers with, or else from the services and ports it has.
 Adapter AdapterOf(const sim::VideoConfig& video);
 
-// The displayed page as it stands in the machine's memory.
-TextScreen ScreenOf(const sim::Machine& machine);
+// A page of the text screen of a machine with `video`, drawn from the cells of `view`.
+TextScreen ScreenOf(const sim::VideoConfig& video, const sim::TextScreenView& view);
 
 base::Result<Image> DrawScreen(const sim::Machine& machine);
 // The displayed page drawn, as the bytes of a PNG file.

@@ -9,6 +9,7 @@ packages=(
   libpng-dev zlib1g-dev console-data
   groff-base man-db mandoc dpkg-dev zip ninja-build lintian
   libncurses-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

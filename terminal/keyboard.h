@@ -7,7 +7,7 @@
 #include <deque>
 #include <string_view>
 
-#include "sim/devices.h"
+#include "sim/standard_streams.h"
 #include "terminal/character_set.h"
 
 namespace terminal {
