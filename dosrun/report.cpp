@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/pc.h"
+#include "sim/text_screen.h"
 
 namespace dosrun {
 
@@ -52,21 +53,21 @@ std::string ReportJson(const sim::Machine& machine, const emulator::Outcome& out
     j += "  \"resize\": null,\n";
   }
 
-  // Page 0 of the adapter's text memory, as many rows and columns as the mode has.
-  uint32_t page = machine.pageAddress(0);
-  uint8_t rows = machine.rows(), columns = machine.columns();
-  j += "  \"screen\": {\"rows\": " + std::to_string(rows) + ", \"columns\": " + std::to_string(columns) +
-       ", \"segment\": \"" + hex(machine.videoSegment(), 4) + "\",\n    \"text\": [\n";
-  for (int row = 0; row < rows; ++row) {
+  // The displayed page, as the picture shows it.
+  sim::TextScreenView screen = sim::ViewOfDisplayedPage(machine);
+  j += "  \"screen\": {\"page\": " + std::to_string(screen.page) + ", \"rows\": " + std::to_string(screen.rows) +
+       ", \"columns\": " + std::to_string(screen.columns) + ", \"segment\": \"" + hex(screen.segment, 4) +
+       "\",\n    \"text\": [\n";
+  for (int row = 0; row < screen.rows; ++row) {
     std::string text;
-    for (int column = 0; column < columns; ++column) text += static_cast<char>(machine.peek(page + 2 * (row * columns + column)));
-    j += "      " + quoted(text) + (row + 1 < rows ? ",\n" : "\n");
+    for (int column = 0; column < screen.columns; ++column) text += static_cast<char>(screen.character(row, column));
+    j += "      " + quoted(text) + (row + 1 < screen.rows ? ",\n" : "\n");
   }
   j += "    ],\n    \"attributes\": [\n";
-  for (int row = 0; row < rows; ++row) {
+  for (int row = 0; row < screen.rows; ++row) {
     std::string attributes;
-    for (int column = 0; column < columns; ++column) attributes += hex(machine.peek(page + 2 * (row * columns + column) + 1), 2);
-    j += "      \"" + attributes + (row + 1 < rows ? "\",\n" : "\"\n");
+    for (int column = 0; column < screen.columns; ++column) attributes += hex(screen.attribute(row, column), 2);
+    j += "      \"" + attributes + (row + 1 < screen.rows ? "\",\n" : "\"\n");
   }
   j += "    ]\n  },\n";
 
@@ -78,7 +79,7 @@ std::string ReportJson(const sim::Machine& machine, const emulator::Outcome& out
 
   j += "  \"comPorts\": [";
   for (int port = 0; port < 4; ++port) {
-    j += "\"" + hex(machine.peekWord(sim::Machine::linear(pc::BiosDataSegment, pc::SerialPortTable + 2 * port)), 4) + "\"";
+    j += "\"" + hex(machine.fetchWord(pc::BiosDataSegment, static_cast<uint16_t>(pc::SerialPortTable + 2 * port)), 4) + "\"";
     j += port < 3 ? ", " : "";
   }
   j += "],\n";

@@ -3,6 +3,7 @@
 #include "emulator/loader.h"
 
 #include <cstring>
+#include <span>
 
 #include "platform/dos/mz.h"
 #include "platform/pc.h"
@@ -43,13 +44,14 @@ LoadResult loadExe(sim::Machine& machine, const std::vector<uint8_t>& file, uint
                                           std::to_string(available) + " are free");
   }
   uint16_t load = psp + PspParagraphs;
-  uint8_t* memory = machine.memory();
-  if (imageBytes > 0) std::memcpy(memory + sim::Machine::linear(load, 0), file.data() + headerBytes, imageBytes);
+  machine.load(sim::Machine::linear(load, 0), std::span<const uint8_t>(file).subspan(headerBytes, imageBytes));
   for (uint16_t i = 0; i < h.relocations; ++i) {
     size_t entry = h.relocationTable + 4u * i;
     if (entry + 4 > file.size()) return refuse(InvalidFormat, "the relocation table is cut short");
-    uint32_t target = sim::Machine::linear(static_cast<uint16_t>(load + wordAt(file, entry + 2)), wordAt(file, entry));
-    machine.pokeWord(target, static_cast<uint16_t>(machine.peekWord(target) + load));
+    uint16_t segment = static_cast<uint16_t>(load + wordAt(file, entry + 2));
+    uint16_t offset = wordAt(file, entry);
+    // The word is at segment:offset, its high byte wrapping within the segment as DOS adds to it.
+    machine.storeWord(segment, offset, static_cast<uint16_t>(machine.fetchWord(segment, offset) + load));
   }
   EntryState entry;
   entry.cs = static_cast<uint16_t>(load + h.codeSegment);
@@ -68,7 +70,7 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
   if (file.size() > 0xFF00 - 2) return refuse(InvalidFormat, "a COM program must fit in one segment");
   uint32_t needed = paragraphsFor(ComLoadOffset + file.size() + 2);
   if (needed > available) return refuse(InsufficientMemory, "the COM program does not fit below the top of memory");
-  if (!file.empty()) std::memcpy(machine.memory() + sim::Machine::linear(psp, ComLoadOffset), file.data(), file.size());
+  machine.load(sim::Machine::linear(psp, ComLoadOffset), file);
   EntryState entry;
   entry.cs = entry.ds = entry.es = entry.ss = psp;
   entry.ip = ComLoadOffset;
@@ -76,7 +78,7 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
   // zero word on the stack makes a near RET end the program through INT 20h.
   uint32_t top = available >= 0x1000 ? 0x10000 : available * 16u;
   entry.sp = static_cast<uint16_t>(top - 2);
-  machine.pokeWord(sim::Machine::linear(psp, entry.sp), 0);
+  machine.storeWord(psp, entry.sp, 0);
   entry.loadSegment = psp;
   entry.imageParagraphs = paragraphsFor(file.size());
   LoadResult result;
@@ -88,7 +90,7 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
 
 LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file) {
   uint16_t psp = machine.programSegmentPrefix();
-  uint16_t top = machine.peekWord(sim::Machine::linear(psp, pc::PspMemoryTop));
+  uint16_t top = machine.fetchWord(psp, pc::PspMemoryTop);
   uint16_t available = top > psp ? static_cast<uint16_t>(top - psp) : 0;
   bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
   return exe ? loadExe(machine, file, psp, available) : loadCom(machine, file, psp, available);

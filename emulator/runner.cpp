@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <span>
 
 #include "emulator/place.h"
 #include "emulator/prefixes.h"
@@ -72,7 +73,8 @@ Instruction instructionAt(const sim::Machine& m, uint32_t at) {
   Instruction i;
   if (at >= sim::Machine::MemorySize) return i;
   i.length = sim::Machine::MemorySize - at < LongestInstruction ? sim::Machine::MemorySize - at : LongestInstruction;
-  std::memcpy(i.bytes, m.memory() + at, i.length);
+  std::span<const uint8_t> code = m.memory(at, i.length);
+  std::memcpy(i.bytes, code.data(), code.size());
   i.prefixes = ReadPrefixes(i.bytes, i.length);
   const uint8_t* op = i.bytes + i.prefixes.length;
   i.opcode = op[0];
@@ -187,14 +189,16 @@ bool causedByProgram(uc_err err) {
 struct Session {
   Session(sim::Machine& m, const Options& options)
       : machine(m),
+        memory(m.cpuMemory()),
         budget(options.instructionBudget),
         progress(options.progress),
         timeLimit(options.timeLimit),
         deadline(std::chrono::steady_clock::now() + options.timeLimit),
         failingCall(options.failingCall),
-        untranslatable(m.memory(), sim::Machine::MemorySize) {}
+        untranslatable(memory.data(), static_cast<uint32_t>(memory.size())) {}
 
   sim::Machine& machine;
+  std::span<uint8_t> memory;  // the machine's, mapped for the CPU
   uc_engine* uc = nullptr;
   uint64_t budget = 0;
   uint64_t instructions = 0;
@@ -345,11 +349,11 @@ struct Session {
   void keepOverwritten(uint64_t at, int size) {
     for (int k = 0; k < size; ++k) {
       uint64_t a = at + k;
-      if (a < sim::Machine::MemorySize) overwritten.push_back({static_cast<uint32_t>(a), machine.peek(a)});
+      if (a < sim::Machine::MemorySize) overwritten.push_back({static_cast<uint32_t>(a), memory[a]});
     }
   }
   void putBackOverwritten() {
-    for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it) machine.memory()[it->address] = it->value;
+    for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it) memory[it->address] = it->value;
     overwritten.clear();
   }
 };
@@ -550,7 +554,8 @@ bool atUntranslatable(Session& s) {
   uint32_t pc = sim::Machine::linear(cs, static_cast<uint16_t>(s.reg(UC_X86_REG_EIP)));
   if (s.stop || !s.untranslatable.places().count(pc)) return false;  // a HLT
   s.current = s.address = pc;
-  if (const Untranslatable* u = UntranslatableAt(s.machine.memory() + pc, sim::Machine::MemorySize - pc)) {
+  std::span<const uint8_t> code = s.memory.subspan(pc);
+  if (const Untranslatable* u = UntranslatableAt(code.data(), code.size())) {
     s.vector = u->invalid ? InvalidOpcode : 0;
     std::string what = u->invalid ? "invalid instruction: " : "an instruction the emulated CPU cannot run: ";
     s.halt(Stop::CpuFault, what + u->name + " at " + SegmentOffset(cs, offsetIn(cs, pc)));
@@ -602,7 +607,7 @@ bool afterError(Session& s, uc_err err) {
 // of it (the session says which call).
 bool setUp(Session& s, const EntryState& entry) {
   if (!s.check("uc_open", uc_open(UC_ARCH_X86, UC_MODE_16, &s.uc))) return false;
-  uc_err mapped = uc_mem_map_ptr(s.uc, 0, sim::Machine::MemorySize, UC_PROT_ALL, s.machine.memory());
+  uc_err mapped = uc_mem_map_ptr(s.uc, 0, s.memory.size(), UC_PROT_ALL, s.memory.data());
   if (!s.check("uc_mem_map_ptr", mapped)) return false;
   // Every read and write: each is checked against the segment limits; the
   // machine sees the tick count read and those written to low and video

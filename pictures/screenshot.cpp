@@ -27,31 +27,30 @@ Adapter AdapterOf(const sim::VideoConfig& video) {
   return video.monochromeStatusPort ? Adapter::Monochrome : Adapter::Cga;
 }
 
-TextScreen ScreenOf(const sim::Machine& machine) {
-  const sim::VideoConfig& video = machine.video();
+TextScreen ScreenOf(const sim::VideoConfig& video, const sim::TextScreenView& view) {
   TextScreen screen;
   screen.adapter = AdapterOf(video);
-  screen.mode = machine.videoMode();
-  screen.columns = machine.columns();
-  screen.rows = machine.rows();
+  screen.mode = view.mode;
+  screen.columns = view.columns;
+  screen.rows = static_cast<uint8_t>(view.rows);
   screen.analogMonochromeDisplay =
       video.hasDisplayCombination && (video.activeDisplayCode == pc::VgaAnalogMonochromeDisplay ||
                                       video.activeDisplayCode == pc::McgaAnalogMonochromeDisplay);
-  screen.cells = machine.memory() + machine.pageAddress(machine.displayedPage());
+  screen.cells = view.cells.data();
   return screen;
 }
 
 std::optional<Image> DrawScreen(const sim::Machine& machine, std::string& error) {
-  TextScreen screen = ScreenOf(machine);
-  if (screen.columns != 40 && screen.columns != 80) {
-    error = "the BIOS data area gives " + std::to_string(screen.columns) + " columns, not 40 or 80";
+  sim::TextScreenView view = sim::ViewOfDisplayedPage(machine);
+  if (view.columns != 40 && view.columns != 80) {
+    error = "the BIOS data area gives " + std::to_string(view.columns) + " columns, not 40 or 80";
     return std::nullopt;
   }
-  if (screen.rows == 0 || screen.rows > MostRows) {
-    error = "the BIOS data area gives " + std::to_string(screen.rows) + " rows";
+  if (view.rows == 0 || view.rows > MostRows) {
+    error = "the BIOS data area gives " + std::to_string(view.rows) + " rows";
     return std::nullopt;
   }
-  return DrawTextScreen(screen, error);
+  return DrawTextScreen(ScreenOf(machine.video(), view), error);
 }
 
 bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::string& error) {

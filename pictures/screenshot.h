@@ -8,6 +8,7 @@
 #include "pictures/text_image.h"
 #include "sim/configuration.h"
 #include "sim/machine.h"
+#include "sim/text_screen.h"
 
 namespace pictures {
 
@@ -15,8 +16,8 @@ namespace pictures {
 // answers with, or else from the services and ports it has.
 Adapter AdapterOf(const sim::VideoConfig& video);
 
-// The displayed page as it stands in the machine's memory.
-TextScreen ScreenOf(const sim::Machine& machine);
+// A page of the text screen of a machine with `video`, drawn from the cells of `view`.
+TextScreen ScreenOf(const sim::VideoConfig& video, const sim::TextScreenView& view);
 
 std::optional<Image> DrawScreen(const sim::Machine& machine, std::string& error);
 bool WriteScreenshot(const sim::Machine& machine, const std::string& path, std::string& error);

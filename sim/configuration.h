@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/pc.h"
+
 namespace sim {
 
 // How the display adapter drives the bit a program polls for retrace.
@@ -17,7 +19,7 @@ struct VideoConfig {
   const char* name = "";
 
   uint8_t mode = 3;                   // BIOS video mode at start
-  uint16_t crtControllerPort = 0x03D4;
+  uint16_t crtControllerPort = pc::ColourCrtController;
   bool colourStatusPort = true;       // port 3DAh answers (colour adapters)
   bool monochromeStatusPort = false;  // port 3BAh answers (monochrome adapters)
   bool herculesVerticalSync = false;  // bit 7 of 3BAh follows vertical sync

@@ -15,16 +15,18 @@ std::string CommandTailFromArguments(const std::vector<std::string>& arguments) 
 }
 
 void DosServices::setCommandTail(const std::string& tail) {
-  size_t length = tail.size() < pc::CommandTailMaximum ? tail.size() : pc::CommandTailMaximum;
-  uint32_t psp = pc::Linear(machine_.programSegmentPrefix(), 0);
-  machine_.poke(psp + pc::CommandTailLength, static_cast<uint8_t>(length));
-  for (size_t i = 0; i < length; ++i) machine_.poke(psp + pc::CommandTail + i, static_cast<uint8_t>(tail[i]));
-  machine_.poke(psp + pc::CommandTail + length, pc::CarriageReturn);
+  uint8_t length = static_cast<uint8_t>(tail.size() < pc::CommandTailMaximum ? tail.size() : pc::CommandTailMaximum);
+  uint16_t psp = machine_.programSegmentPrefix();
+  machine_.store(psp, pc::CommandTailLength, length);
+  for (uint8_t i = 0; i < length; ++i) machine_.store(psp, pc::CommandTail + i, static_cast<uint8_t>(tail[i]));
+  machine_.store(psp, pc::CommandTail + length, pc::CarriageReturn);
 }
 
 // BX handle, CX bytes at DS:DX; AX bytes written, or with carry set an error.
 void DosServices::writeHandle(platform::Registers& r) {
-  std::string bytes(reinterpret_cast<const char*>(machine_.memory() + pc::Linear(r.ds, r.dx)), r.cx);
+  // DOS takes the buffer offset by offset: past FFFFh the offset wraps within DS.
+  std::string bytes(r.cx, '\0');
+  for (uint16_t i = 0; i < r.cx; ++i) bytes[i] = static_cast<char>(machine_.fetch(r.ds, static_cast<uint16_t>(r.dx + i)));
   Record& record = machine_.record();
   if (record.enabled()) {
     Event event(Event::Kind::StandardOutput);

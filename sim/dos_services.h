@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "sim/devices.h"
+#include "sim/standard_streams.h"
 
 namespace sim {
 

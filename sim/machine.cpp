@@ -1,9 +1,7 @@
 #include "sim/machine.h"
 
-#include <sys/mman.h>
-
 #include <cstring>
-#include <new>
+#include <stdexcept>
 
 #include "sim/machines.h"
 
@@ -11,47 +9,79 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t bda(uint16_t offset) { return pc::Linear(pc::BiosDataSegment, offset); }
+constexpr uint16_t Bda = pc::BiosDataSegment;
 
-constexpr uint32_t TickCount = bda(pc::TimerTicks);
-
-// Zeroed, page-aligned memory (a CPU emulator maps it directly), whose pages
-// the host only provides when they are first touched.
-uint8_t* allocateMemory() {
-  void* memory = mmap(nullptr, Machine::MemorySize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<uint8_t*>(memory);
-}
+constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);
 
 }  // namespace
 
 Machine::Machine() : Machine(machines::VgaAnalogColour()) {}
 
-Machine::Machine(const MachineConfig& config) : config_(config), memory_(allocateMemory()) {
+Machine::Machine(const MachineConfig& config) : config_(config) {
   seedBiosDataArea();
   video_.setMode(config_.video.mode);
   seedProgramSegmentPrefix();
 }
 
-Machine::~Machine() { munmap(memory_, MemorySize); }
+Machine::~Machine() = default;
+
+// --- Memory as the services reach it -----------------------------------------
+
+void Machine::serviceWrite(uint32_t address, uint8_t value) {
+  address = Memory::Wrap(address);
+  memory_.setByte(address, value);
+  if (watcher_) watcher_->serviceWrote(address, value);
+}
+
+uint16_t Machine::fetchWord(uint16_t segment, uint16_t offset) const {
+  return fetch(segment, offset) | (fetch(segment, static_cast<uint16_t>(offset + 1)) << 8);
+}
+
+uint32_t Machine::fetchDword(uint16_t segment, uint16_t offset) const {
+  return fetchWord(segment, offset) | (static_cast<uint32_t>(fetchWord(segment, static_cast<uint16_t>(offset + 2))) << 16);
+}
+
+void Machine::storeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  store(segment, offset, value & 0xFF);
+  store(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+}
+
+void Machine::storeDword(uint16_t segment, uint16_t offset, uint32_t value) {
+  storeWord(segment, offset, value & 0xFFFF);
+  storeWord(segment, static_cast<uint16_t>(offset + 2), value >> 16);
+}
+
+// --- Memory at linear addresses ------------------------------------------------
 
 uint16_t Machine::peekWord(uint32_t address) const {
-  return memory_[address] | (memory_[address + 1] << 8);
+  std::span<const uint8_t> bytes = memory_.range(address, 2);
+  return bytes[0] | (bytes[1] << 8);
 }
 
 uint32_t Machine::peekDword(uint32_t address) const {
-  return peekWord(address) | (static_cast<uint32_t>(peekWord(address + 2)) << 16);
+  std::span<const uint8_t> bytes = memory_.range(address, 4);
+  return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
+void Machine::poke(uint32_t address, uint8_t value) { load(address, std::span<const uint8_t>(&value, 1)); }
+
 void Machine::pokeWord(uint32_t address, uint16_t value) {
-  memory_[address] = value & 0xFF;
-  memory_[address + 1] = value >> 8;
+  const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+  load(address, bytes);
 }
 
 void Machine::pokeDword(uint32_t address, uint32_t value) {
-  pokeWord(address, value & 0xFFFF);
-  pokeWord(address + 2, value >> 16);
+  const uint8_t bytes[4] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8),
+                            static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  load(address, bytes);
 }
+
+void Machine::load(uint32_t address, std::span<const uint8_t> bytes) {
+  memory_.range(address, bytes.size());  // throws unless all of it is inside
+  for (size_t i = 0; i < bytes.size(); ++i) serviceWrite(address + static_cast<uint32_t>(i), bytes[i]);
+}
+
+// --- Starting again ------------------------------------------------------------
 
 void Machine::restartFrom(const Machine& image) {
   const MemoryRange all{0, MemorySize};
@@ -61,7 +91,9 @@ void Machine::restartFrom(const Machine& image) {
 void Machine::restartFrom(const Machine& image, std::span<const MemoryRange> changed) {
   config_ = image.config_;
   for (const MemoryRange& range : changed) {
-    std::memcpy(memory_ + range.from, image.memory_ + range.from, range.to - range.from);
+    if (range.to < range.from) throw std::out_of_range("a memory range that ends before it starts");
+    std::span<const uint8_t> from = image.memory_.range(range.from, range.to - range.from);
+    std::memcpy(memory_.range(range.from, from.size()).data(), from.data(), from.size());
   }
   interruptsEnabled_ = image.interruptsEnabled_;
   record_ = image.record_;
@@ -73,29 +105,29 @@ void Machine::restartFrom(const Machine& image, std::span<const MemoryRange> cha
 
 void Machine::seedBiosDataArea() {
   for (int port = 0; port < 4; ++port) {
-    pokeWord(bda(pc::SerialPortTable + 2 * port), config_.serialPorts[port]);
+    storeWord(Bda, static_cast<uint16_t>(pc::SerialPortTable + 2 * port), config_.serialPorts[port]);
   }
   int serialCount = 0;
   for (uint16_t port : config_.serialPorts) serialCount += port != 0;
   bool monochrome = config_.video.crtControllerPort == pc::MonochromeCrtController;
   // One floppy drive, one printer, the serial ports and the initial video mode.
   uint16_t equipment = 0x4001 | (serialCount << 9) | (monochrome ? 0x30 : 0x20);
-  pokeWord(bda(pc::EquipmentWord), equipment);
-  pokeWord(bda(pc::MemorySizeKilobytes), 640);
-  pokeWord(bda(pc::CrtControllerPort), config_.video.crtControllerPort);
-  pokeDword(bda(pc::TimerTicks), config_.startTicks);
+  storeWord(Bda, pc::EquipmentWord, equipment);
+  storeWord(Bda, pc::MemorySizeKilobytes, 640);
+  storeWord(Bda, pc::CrtControllerPort, config_.video.crtControllerPort);
+  storeDword(Bda, pc::TimerTicks, config_.startTicks);
   if (config_.video.hasEgaInformation) {
-    memory_[bda(pc::EgaMiscellaneous)] = 0x60;
-    memory_[bda(pc::EgaSwitches)] = config_.video.egaSwitches;
+    store(Bda, pc::EgaMiscellaneous, 0x60);
+    store(Bda, pc::EgaSwitches, config_.video.egaSwitches);
   }
 }
 
 // INT 20h at its start, the top of memory at 02h and an empty command tail.
 void Machine::seedProgramSegmentPrefix() {
-  uint32_t psp = linear(config_.programSegmentPrefix, 0);
-  memory_[psp + pc::PspEndCall] = 0xCD;
-  memory_[psp + pc::PspEndCall + 1] = 0x20;
-  pokeWord(psp + pc::PspMemoryTop, config_.memoryTopSegment);
+  uint16_t psp = config_.programSegmentPrefix;
+  store(psp, pc::PspEndCall, 0xCD);
+  store(psp, pc::PspEndCall + 1, 0x20);
+  storeWord(psp, pc::PspMemoryTop, config_.memoryTopSegment);
   dos_.setCommandTail("");
 }
 
@@ -107,12 +139,14 @@ bool Machine::isVideoAddress(uint32_t address) const {
 
 void Machine::beforeRead(uint32_t address) {
   if (address >= TickCount && address < TickCount + 4) {
+    standardInput().programActed();
     if (observer_) observer_->beforeTickRead(*this);
     timer_.spend(TickReadCost);
   }
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
+  if (address < pc::LowMemoryEnd || isVideoAddress(address)) standardInput().programActed();
   if (!record_.enabled()) return;
   if (address < pc::LowMemoryEnd) {
     Event event(Event::Kind::LowMemoryWrite);
@@ -132,12 +166,13 @@ void Machine::afterWrite(uint32_t address, uint8_t value) {
 uint8_t Machine::read(uint16_t segment, uint16_t offset) {
   uint32_t address = linear(segment, offset);
   beforeRead(address);
-  return memory_[address];
+  return memory_.byte(address);
 }
 
+// The program's own write: the watcher is not told (a CPU emulator sees it itself).
 void Machine::write(uint16_t segment, uint16_t offset, uint8_t value) {
   uint32_t address = linear(segment, offset);
-  memory_[address] = value;
+  memory_.setByte(address, value);
   afterWrite(address, value);
 }
 
@@ -159,6 +194,7 @@ void Machine::setInterruptFlag(bool enabled) {
 // --- Ports ------------------------------------------------------------------
 
 uint8_t Machine::inPort(uint16_t port) {
+  standardInput().programActed();
   timer_.spend(PortReadCost);
   uint8_t value = statusPorts_.read(port).value_or(0xFF);  // no device answers: FFh
   if (record_.enabled()) {
@@ -173,6 +209,9 @@ uint8_t Machine::inPort(uint16_t port) {
 // --- Interrupts -------------------------------------------------------------
 
 bool Machine::interrupt(uint8_t vector, platform::Registers& registers) {
+  bool keyPoll = vector == pc::DosService && registers.ah == pc::DirectConsoleIo &&
+                 registers.dl == pc::DirectConsoleInput;
+  if (!keyPoll) standardInput().programActed();
   timer_.spend(InterruptCost);
   platform::Registers in = registers;
   bool answered = false;

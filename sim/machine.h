@@ -1,6 +1,6 @@
 // A simulated IBM PC compatible: memory with the BIOS data area and a record
-// of what happened, wired to its parts, each in its own file: the timer, the
-// display adapter's status ports, the video BIOS and the DOS services.
+// of what happened, wired to its parts, each in its own file: the memory, the
+// timer, the display adapter's status ports, the video BIOS and the DOS services.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,10 @@
 #include "platform/pc.h"
 #include "platform/platform.h"
 #include "sim/configuration.h"
-#include "sim/devices.h"
 #include "sim/dos_services.h"
+#include "sim/memory.h"
 #include "sim/record.h"
+#include "sim/standard_streams.h"
 #include "sim/status_ports.h"
 #include "sim/timer.h"
 #include "sim/video_bios.h"
@@ -36,14 +37,27 @@ class Observer {
   virtual void beforeBell(Machine&) {}
   virtual void beforeTickRead(Machine&) {}
   virtual void beforeKeyPoll(Machine&) {}
+  // After INT 10h AH=06h blanked its window whole (AL = 0, or at least as many
+  // lines as the window has), as a program clears the screen; not after a
+  // scroll that keeps some of the window's lines.
   virtual void afterScreenCleared(Machine&) {}
   virtual void atEnd(Machine&) {}
 };
 
+// Told of every byte the machine's own services (the BIOS, DOS) write into memory.
+// That is every write but the program's own (which a CPU emulator sees itself)
+// and a restart from an image (after which it starts afresh): the services'
+// writes, and those of loading and seeding through poke and load.
+class MemoryWatcher {
+ public:
+  virtual ~MemoryWatcher() = default;
+  virtual void serviceWrote(uint32_t address, uint8_t value) = 0;
+};
+
 class Machine {
  public:
-  // Every real-mode address: 1 MiB and the 64 KiB above it that FFFF:xxxx reaches.
-  static constexpr uint32_t MemorySize = 0x110000;
+  // Every real-mode address: 1 MiB and the high memory area (see memory.h).
+  static constexpr uint32_t MemorySize = Memory::Size;
 
   // Simulated time is counted in clocks of the timer chip. Time passes only
   // when the program does something the machine sees, so every run is
@@ -59,7 +73,7 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  static constexpr uint32_t linear(uint16_t segment, uint16_t offset) { return pc::Linear(segment, offset); }
+  static constexpr uint32_t linear(uint16_t segment, uint16_t offset) { return Memory::Linear(segment, offset); }
 
   // Starts this machine again as `image` (another machine) stands, in the
   // memory it already has mapped: the configuration, every part's state, the
@@ -71,16 +85,37 @@ class Machine {
 
   const MachineConfig& config() const { return config_; }
 
-  // Raw memory, without any of the machine's side effects: for loading,
-  // inspecting and seeding.
-  uint8_t* memory() { return memory_; }
-  const uint8_t* memory() const { return memory_; }
-  uint8_t peek(uint32_t address) const { return memory_[address]; }
+  // Memory as the machine's own services reach it, without the side effects
+  // of the program's accesses: at segment:offset, each further byte of a word
+  // at the next offset within the same segment (FFFFh wraps to 0), as the
+  // 16-bit code of a BIOS or DOS forms it. Every address formed from what a
+  // program controls comes this way. Each byte written is told to the watcher.
+  uint8_t fetch(uint16_t segment, uint16_t offset) const { return memory_.byte(linear(segment, offset)); }
+  uint16_t fetchWord(uint16_t segment, uint16_t offset) const;
+  uint32_t fetchDword(uint16_t segment, uint16_t offset) const;
+  void store(uint16_t segment, uint16_t offset, uint8_t value) { serviceWrite(linear(segment, offset), value); }
+  void storeWord(uint16_t segment, uint16_t offset, uint16_t value);
+  void storeDword(uint16_t segment, uint16_t offset, uint32_t value);
+
+  // Memory at linear addresses, for loading, inspecting and seeding (a
+  // loader, a test), never for an address a program controls: one outside
+  // memory is the caller's fault and throws std::out_of_range. Writes are
+  // told to the watcher.
+  uint8_t peek(uint32_t address) const { return memory_.range(address, 1)[0]; }
   uint16_t peekWord(uint32_t address) const;
   uint32_t peekDword(uint32_t address) const;
-  void poke(uint32_t address, uint8_t value) { memory_[address] = value; }
+  void poke(uint32_t address, uint8_t value);
   void pokeWord(uint32_t address, uint16_t value);
   void pokeDword(uint32_t address, uint32_t value);
+  void load(uint32_t address, std::span<const uint8_t> bytes);
+  std::span<const uint8_t> memory() const { return memory_.all(); }
+  std::span<const uint8_t> memory(uint32_t from, size_t length) const { return memory_.range(from, length); }
+  // All of memory, for a CPU emulator that maps it and makes the program's
+  // own accesses there itself (telling the machine through beforeRead and afterWrite).
+  std::span<uint8_t> cpuMemory() { return memory_.all(); }
+
+  // Told of the bytes written by all but the program; nullptr for none.
+  void setMemoryWatcher(MemoryWatcher* watcher) { watcher_ = watcher; }
 
   // The program's own accesses, seen by the machine as the hardware sees them.
   uint8_t read(uint16_t segment, uint16_t offset);
@@ -123,7 +158,7 @@ class Machine {
   uint16_t videoSegment() const { return video_.segment(); }  // of the current mode
   uint8_t videoMode() const { return video_.mode(); }
   uint8_t columns() const { return video_.columns(); }
-  uint8_t rows() const { return video_.rows(); }
+  uint16_t rows() const { return video_.rows(); }
   uint8_t displayedPage() const { return video_.displayedPage(); }
   void setVideoMode(uint8_t mode) { video_.setMode(mode); }  // as INT 10h AH=00h would, clearing the screen
   void setTextRows(uint8_t rows) { video_.setTextRows(rows); }  // an EGA or VGA font change: 43 or 50 lines
@@ -153,9 +188,12 @@ class Machine {
   void seedBiosDataArea();
   void seedProgramSegmentPrefix();
   bool isVideoAddress(uint32_t address) const;
+  // Where every write but the program's own goes.
+  void serviceWrite(uint32_t address, uint8_t value);
 
   MachineConfig config_;
-  uint8_t* memory_;
+  Memory memory_;
+  MemoryWatcher* watcher_ = nullptr;
   bool interruptsEnabled_ = true;
   Record record_;
   Observer* observer_ = nullptr;

@@ -5,14 +5,9 @@
 
 namespace sim {
 
-namespace {
-constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);
-constexpr uint32_t MidnightFlag = pc::Linear(pc::BiosDataSegment, pc::TimerOverflow);
-}  // namespace
+uint32_t Timer::ticks() const { return machine_.fetchDword(pc::BiosDataSegment, pc::TimerTicks); }
 
-uint32_t Timer::ticks() const { return machine_.peekDword(TickCount); }
-
-void Timer::setTicks(uint32_t ticks) { machine_.pokeDword(TickCount, ticks); }
+void Timer::setTicks(uint32_t ticks) { machine_.storeDword(pc::BiosDataSegment, pc::TimerTicks, ticks); }
 
 void Timer::elapse(uint64_t clocks) {
   uint64_t before = clock_ / pc::ClocksPerTick;
@@ -43,7 +38,7 @@ void Timer::countTick() {
   uint32_t count = ticks() + 1;
   if (count >= pc::TicksPerDay) {
     count = 0;
-    machine_.poke(MidnightFlag, 1);
+    machine_.store(pc::BiosDataSegment, pc::TimerOverflow, 1);
   }
   setTicks(count);
 }

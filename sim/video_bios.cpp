@@ -7,10 +7,10 @@ namespace sim {
 
 namespace {
 
-constexpr uint32_t bda(uint16_t offset) { return pc::Linear(pc::BiosDataSegment, offset); }
+constexpr uint16_t Bda = pc::BiosDataSegment;
 
 // What a mode set clears: all pages of the text memory.
-constexpr uint32_t TextMemoryBytes = 0x8000;
+constexpr uint16_t TextMemoryBytes = 0x8000;
 
 struct ModeInfo {
   uint8_t columns;
@@ -26,93 +26,107 @@ ModeInfo modeInfo(uint8_t mode) {
   }
 }
 
+uint16_t cursorOffset(uint8_t page) { return static_cast<uint16_t>(pc::CursorPositions + 2 * page); }
+
 }  // namespace
 
-uint8_t VideoBios::mode() const { return machine_.peek(bda(pc::VideoMode)); }
-uint8_t VideoBios::columns() const { return machine_.peek(bda(pc::VideoColumns)); }
-uint8_t VideoBios::displayedPage() const { return machine_.peek(bda(pc::DisplayedPage)); }
+// Whatever a program left in the BIOS data area, the BIOS works with it as
+// its 16-bit code does: the page's offset is the page number times the page
+// size, and a cell's offset that plus twice its index, each cut to 16 bits,
+// in the segment of the mode's text memory.
 
-uint8_t VideoBios::rows() const {
+uint8_t VideoBios::mode() const { return machine_.fetch(Bda, pc::VideoMode); }
+uint8_t VideoBios::columns() const { return machine_.fetch(Bda, pc::VideoColumns); }
+uint8_t VideoBios::displayedPage() const { return machine_.fetch(Bda, pc::DisplayedPage); }
+
+uint16_t VideoBios::rows() const {
   if (!machine_.video().keepsRowCount) return 25;
-  return machine_.peek(bda(pc::VideoRowsLessOne)) + 1;
+  return machine_.fetch(Bda, pc::VideoRowsLessOne) + 1;
 }
 
 uint16_t VideoBios::segment() const {
   return modeInfo(mode()).monochrome ? pc::MonochromeVideoSegment : pc::ColourVideoSegment;
 }
 
-uint32_t VideoBios::pageAddress(uint8_t page) const {
-  return pc::Linear(segment(), 0) + page * machine_.peekWord(bda(pc::VideoPageSize));
+uint16_t VideoBios::pageOffset(uint8_t page) const {
+  return static_cast<uint16_t>(page * machine_.fetchWord(Bda, pc::VideoPageSize));
 }
 
-uint8_t VideoBios::cursorRow(uint8_t page) const { return machine_.peek(bda(pc::CursorPositions + 2 * page + 1)); }
-uint8_t VideoBios::cursorColumn(uint8_t page) const { return machine_.peek(bda(pc::CursorPositions + 2 * page)); }
+uint16_t VideoBios::cellOffset(uint8_t page, uint8_t row, uint8_t column) const {
+  return static_cast<uint16_t>(pageOffset(page) + (row * columns() + column) * 2);
+}
+
+uint32_t VideoBios::pageAddress(uint8_t page) const { return Machine::linear(segment(), pageOffset(page)); }
+
+uint8_t VideoBios::cursorRow(uint8_t page) const { return machine_.fetch(Bda, cursorOffset(page) + 1); }
+uint8_t VideoBios::cursorColumn(uint8_t page) const { return machine_.fetch(Bda, cursorOffset(page)); }
 
 // --- The BIOS data area and the screen --------------------------------------
 
 void VideoBios::fillTextMemory(uint8_t character, uint8_t attribute) {
-  uint8_t* cell = machine_.memory() + pc::Linear(segment(), 0);
-  for (uint32_t i = 0; i < TextMemoryBytes; i += 2) {
-    cell[i] = character;
-    cell[i + 1] = attribute;
+  uint16_t text = segment();
+  for (uint16_t offset = 0; offset < TextMemoryBytes; offset += 2) {
+    machine_.store(text, offset, character);
+    machine_.store(text, offset + 1, attribute);
   }
 }
 
 void VideoBios::setMode(uint8_t mode) {
   ModeInfo info = modeInfo(mode);
-  machine_.poke(bda(pc::VideoMode), mode);
-  machine_.pokeWord(bda(pc::VideoColumns), info.columns);
-  machine_.pokeWord(bda(pc::VideoPageSize), info.pageSize);
-  machine_.pokeWord(bda(pc::VideoPageOffset), 0);
-  for (int page = 0; page < 8; ++page) machine_.pokeWord(bda(pc::CursorPositions + 2 * page), 0);
-  machine_.pokeWord(bda(pc::CursorShape), info.monochrome ? 0x0B0C : 0x0607);
-  machine_.poke(bda(pc::DisplayedPage), 0);
-  machine_.poke(bda(pc::CrtModeControl), 0x29);  // text, video on, blinking: the same byte on every adapter
-  machine_.poke(bda(pc::CrtPalette), 0x30);
+  machine_.store(Bda, pc::VideoMode, mode);
+  machine_.storeWord(Bda, pc::VideoColumns, info.columns);
+  machine_.storeWord(Bda, pc::VideoPageSize, info.pageSize);
+  machine_.storeWord(Bda, pc::VideoPageOffset, 0);
+  for (uint8_t page = 0; page < 8; ++page) machine_.storeWord(Bda, cursorOffset(page), 0);
+  machine_.storeWord(Bda, pc::CursorShape, info.monochrome ? 0x0B0C : 0x0607);
+  machine_.store(Bda, pc::DisplayedPage, 0);
+  machine_.store(Bda, pc::CrtModeControl, 0x29);  // text, video on, blinking: the same byte on every adapter
+  machine_.store(Bda, pc::CrtPalette, 0x30);
   if (machine_.video().keepsRowCount) {
-    machine_.poke(bda(pc::VideoRowsLessOne), 24);
-    machine_.pokeWord(bda(pc::CharacterHeight), info.monochrome ? 14 : 16);
+    machine_.store(Bda, pc::VideoRowsLessOne, 24);
+    machine_.storeWord(Bda, pc::CharacterHeight, info.monochrome ? 14 : 16);
   }
   fillTextMemory(' ', 0x07);
 }
 
 void VideoBios::setTextRows(uint8_t rows) {
-  machine_.poke(bda(pc::VideoRowsLessOne), rows - 1);
-  uint16_t bytes = rows * columns() * 2;
-  machine_.pokeWord(bda(pc::VideoPageSize), (bytes + 0xFF) & 0xFF00);
+  machine_.store(Bda, pc::VideoRowsLessOne, rows - 1);
+  uint16_t bytes = static_cast<uint16_t>(rows * columns() * 2);
+  machine_.storeWord(Bda, pc::VideoPageSize, (bytes + 0xFF) & 0xFF00);
   fillTextMemory(' ', 0x07);
 }
 
 void VideoBios::setDisplayedPage(uint8_t page) {
-  machine_.poke(bda(pc::DisplayedPage), page);
-  machine_.pokeWord(bda(pc::VideoPageOffset), page * machine_.peekWord(bda(pc::VideoPageSize)));
+  machine_.store(Bda, pc::DisplayedPage, page);
+  machine_.storeWord(Bda, pc::VideoPageOffset, pageOffset(page));
 }
 
 void VideoBios::setCursor(uint8_t page, uint8_t row, uint8_t column) {
-  machine_.poke(bda(pc::CursorPositions + 2 * page), column);
-  machine_.poke(bda(pc::CursorPositions + 2 * page + 1), row);
+  machine_.store(Bda, cursorOffset(page), column);
+  machine_.store(Bda, cursorOffset(page) + 1, row);
 }
 
-void VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+// Whether it blanked the window whole.
+bool VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
                          uint8_t right, uint8_t page) {
   // Clipped to the screen, as the BIOS of every adapter here does.
   uint8_t lastRow = rows() - 1;
   uint8_t lastColumn = columns() - 1;
   if (bottom > lastRow) bottom = lastRow;
   if (right > lastColumn) right = lastColumn;
-  if (top > bottom || left > right) return;
+  if (top > bottom || left > right) return false;
   uint8_t height = bottom - top + 1;
   if (lines == 0 || lines > height) lines = height;
-  uint32_t base = pageAddress(page);
-  uint8_t width = columns();
-  auto cell = [&](int row, int column) { return base + (row * width + column) * 2; };
+  uint16_t text = segment();
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       int source = row + lines;
-      uint16_t value = source <= bottom ? machine_.peekWord(cell(source, column)) : (attribute << 8) | ' ';
-      machine_.pokeWord(cell(row, column), value);
+      uint16_t value = source <= bottom ? machine_.fetchWord(text, cellOffset(page, source, column))
+                                        : (attribute << 8) | ' ';
+      machine_.storeWord(text, cellOffset(page, row, column), value);
     }
   }
+  return lines == height;
 }
 
 void VideoBios::bell() {
@@ -133,7 +147,7 @@ void VideoBios::teletype(uint8_t character, uint8_t page) {
     case pc::LineFeed: ++row; break;
     case pc::Backspace: if (column > 0) --column; break;
     default: {
-      machine_.poke(pageAddress(page) + (row * columns() + column) * 2, character);
+      machine_.store(segment(), cellOffset(page, row, column), character);
       if (++column >= columns()) {
         column = 0;
         ++row;
@@ -142,7 +156,7 @@ void VideoBios::teletype(uint8_t character, uint8_t page) {
   }
   if (row >= rows()) {
     // The new bottom line takes the attribute of the cell under the cursor.
-    uint8_t attribute = machine_.peek(pageAddress(page) + ((rows() - 1) * columns() + column) * 2 + 1);
+    uint8_t attribute = machine_.fetch(segment(), cellOffset(page, rows() - 1, column) + 1);
     scrollUp(1, attribute, 0, 0, rows() - 1, columns() - 1, page);
     row = rows() - 1;
   }
@@ -160,11 +174,12 @@ bool VideoBios::service(platform::Registers& r) {
     case pc::GetCursorPosition:  // of page BH, and the cursor shape in CX
       r.dh = cursorRow(r.bh & 7);
       r.dl = cursorColumn(r.bh & 7);
-      r.cx = machine_.peekWord(bda(pc::CursorShape));
+      r.cx = machine_.fetchWord(Bda, pc::CursorShape);
       return true;
     case pc::ScrollWindowUp:  // AL lines (0 blanks), BH attribute, CH,CL to DH,DL
-      scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage());
-      if (Observer* observer = machine_.observer()) observer->afterScreenCleared(machine_);
+      if (scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage())) {
+        if (Observer* observer = machine_.observer()) observer->afterScreenCleared(machine_);
+      }
       return true;
     case pc::TeletypeOutput:  // AL character, on the displayed page
       teletype(r.al, displayedPage());

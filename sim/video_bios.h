@@ -21,8 +21,12 @@ class VideoBios {
   uint8_t mode() const;
   uint16_t segment() const;  // of the current mode's text memory
   uint8_t columns() const;
-  uint8_t rows() const;
+  // The rows byte plus one where the BIOS keeps it (up to 256), else 25.
+  uint16_t rows() const;
   uint8_t displayedPage() const;
+  // Where `page` starts in the segment of the text memory, and a cell of it.
+  uint16_t pageOffset(uint8_t page) const;
+  uint16_t cellOffset(uint8_t page, uint8_t row, uint8_t column) const;
   uint32_t pageAddress(uint8_t page) const;  // linear
   uint8_t cursorRow(uint8_t page) const;
   uint8_t cursorColumn(uint8_t page) const;
@@ -35,7 +39,7 @@ class VideoBios {
 
  private:
   void setCursor(uint8_t page, uint8_t row, uint8_t column);
-  void scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
+  bool scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom, uint8_t right,
                 uint8_t page);
   void bell();
   void fillTextMemory(uint8_t character, uint8_t attribute);

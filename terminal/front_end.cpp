@@ -1,8 +1,10 @@
 #include "terminal/front_end.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/pc.h"
+#include "sim/text_screen.h"
 #include "terminal/terminal_modes.h"
 
 namespace terminal {
@@ -25,16 +27,23 @@ FrontEnd::FrontEnd(sim::Machine& machine, Display* screen, bool outputIsScreen, 
 
 FrontEnd::~FrontEnd() { machine_.setObserver(nullptr); }
 
-bool FrontEnd::pageIsBlank() const {
-  const uint8_t* cells = machine_.memory() + machine_.pageAddress(0);
-  size_t bytes = 2 * static_cast<size_t>(machine_.rows()) * machine_.columns();
+namespace {
+
+bool isBlank(const sim::TextScreenView& screen) {
+  const std::vector<uint8_t>& cells = screen.cells;
+  if (cells.size() < 2) return true;
   // Every cell is the first one when the page, moved by a cell, matches itself.
   return cells[0] == ' ' && cells[1] == ScreenMirror::BlankAttribute &&
-         std::memcmp(cells, cells + 2, bytes - 2) == 0;
+         std::memcmp(cells.data(), cells.data() + 2, cells.size() - 2) == 0;
 }
 
+}  // namespace
+
+bool FrontEnd::pageIsBlank() const { return isBlank(sim::ViewOfDisplayedPage(machine_)); }
+
 bool FrontEnd::screenUntouched() const {
-  return machine_.cursorRow(0) == 0 && machine_.cursorColumn(0) == 0 && pageIsBlank();
+  sim::TextScreenView screen = sim::ViewOfDisplayedPage(machine_);
+  return screen.cursorRow == 0 && screen.cursorColumn == 0 && isBlank(screen);
 }
 
 void FrontEnd::takeOverScreen() {
@@ -50,10 +59,8 @@ void FrontEnd::show() {
     takeOverScreen();
   }
   if (TakeRedrawRequest()) mirror_->forget();
-  uint8_t rows = machine_.rows();
-  uint8_t columns = machine_.columns();
-  TextPage page{machine_.memory() + machine_.pageAddress(0), rows, columns, machine_.cursorRow(0),
-                machine_.cursorColumn(0)};
+  sim::TextScreenView screen = sim::ViewOfDisplayedPage(machine_);
+  TextPage page{screen.cells.data(), screen.rows, screen.columns, screen.cursorRow, screen.cursorColumn};
   std::string changes = mirror_->update(page, screen_->size());
   if (!changes.empty()) screen_->send(changes);
 }

@@ -1,4 +1,4 @@
-// Shows a simulated PC on a real terminal: page 0 of its text screen, its
+// Shows a simulated PC on a real terminal: the displayed page of its text screen, its
 // cursor and its bell on the terminal, its keys from standard input, its
 // tick count from the real clock, and its standard output passed on.
 //

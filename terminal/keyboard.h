@@ -6,7 +6,7 @@
 #include <deque>
 #include <string_view>
 
-#include "sim/devices.h"
+#include "sim/standard_streams.h"
 
 namespace terminal {
 

@@ -1,6 +1,7 @@
 #include "platform/sim/hosted.h"
 
 #include <cstring>
+#include <span>
 
 #include "platform/platform.h"
 #include "platform/pc.h"
@@ -88,7 +89,7 @@ FarAddress dataAddress(const void* bytes, uint16_t length) {
   // machine's, so it is copied into the program's own data segment there.
   sim::Machine& m = hosted::machine();
   uint16_t segment = m.programDataSegment();
-  std::memcpy(m.memory() + sim::Machine::linear(segment, 0), bytes, length);
+  m.load(sim::Machine::linear(segment, 0), std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length));
   return FarAddress{segment, 0};
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -90,7 +91,18 @@ struct HostileCase {
 const std::string UsageFollows = "\nusage: dosrun ";
 
 const Bytes Flood = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31, 0xD2, 0xCD, 0x21, 0xB4, 0x40, 0xEB, 0xFA};
+// again: MOV AH,06h; MOV DL,0FFh; INT 21h; JZ again; MOV AX,4C00h; INT 21h
 const Bytes KeyPollLoop = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0x74, 0xF8, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// again: MOV AH,06h; MOV DL,0FFh; INT 21h; IN AL,DX; JZ again; MOV AX,4C00h; INT 21h
+const Bytes KeyPollLoopReadingAPort = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xEC,
+                                       0x74, 0xF7, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// MOV AX,0040h; MOV ES,AX; again: MOV AH,06h; MOV DL,0FFh; INT 21h; JNZ done;
+// MOV AX,ES:[006Ch]; JMP again; done: MOV AX,4C00h; INT 21h
+const Bytes KeyPollLoopReadingTheTicks = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0x75,
+                                          0x06, 0x26, 0xA1, 0x6C, 0x00, 0xEB, 0xF2, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// again: MOV AH,06h; MOV DL,0FFh; INT 21h; DEC AL; JNZ again; MOV AX,4C00h; INT 21h:
+// polls until it reads a byte 01h, which its own bytes, as its input, do not hold.
+const Bytes KeyPollUntil01h = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xFE, 0xC8, 0x75, 0xF6, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 const std::string ReportOf = "--report";
 
 const std::vector<HostileCase> Cases = {
@@ -141,12 +153,21 @@ const std::vector<HostileCase> Cases = {
       0xCD, 0x21},
      {"--time-limit", "1", ReportOf, "{folder}/report.json", "{program}"}, 106,
      "dosrun: time limit exhausted: the time limit of 1000 ms ran out at ", "\"time limit exhausted\"", -1, 30},
-    {"VestraHelpWithNoKeys", {}, {ReportOf, "{folder}/report.json", VestraPath, "/?"}, 104,
-     "dosrun: instruction budget exhausted: the budget of 50000000 instructions ran out at ",
-     "\"instruction budget exhausted\"", 50000000, 120},
-    // Four instructions a poll: a quadratic cost would take hours here.
-    {"KeyPollLoop", KeyPollLoop, {"--budget", "4000000", "{program}"}, 104,
+    // Its help waits for a key; with none to come, the wait ends at once.
+    {"VestraHelpWithNoKeys", {}, {ReportOf, "{folder}/report.json", VestraPath, "/?"}, 105,
+     "dosrun: stopped without ending: the program waits for a key that nobody types\n",
+     "\"stopped without ending\"", -1, 5},
+    {"KeyPollLoop", KeyPollLoop, {"--budget", "4000000", "{program}"}, 105,
+     "dosrun: stopped without ending: the program waits for a key that nobody types\n", {}, -1, 5},
+    // Input redirected from a file: past its end, each poll finds the end-of-file byte again.
+    {"KeyPollLoopOnInputAtItsEnd", KeyPollUntil01h, {"--input", "{folder}/P.COM", "{program}"}, 105,
+     "dosrun: stopped without ending: the program waits for a key that nobody types\n", {}, -1, 5},
+    // Five instructions a poll, a port read among them: a quadratic cost would take hours here.
+    {"KeyPollLoopReadingAPort", KeyPollLoopReadingAPort, {"--budget", "4000000", "{program}"}, 104,
      "dosrun: instruction budget exhausted: the budget of 4000000 instructions ran out at 0800:0100\n"},
+    // A timed wait: it reads the tick count between its polls.
+    {"KeyPollLoopReadingTheTicks", KeyPollLoopReadingTheTicks, {"--budget", "4000000", "{program}"}, 104,
+     "dosrun: instruction budget exhausted: the budget of 4000000 instructions ran out at 0800:0109\n"},
     {"RetEndsAsDosEndsIt", {0xC3}, {ReportOf, "{folder}/report.json", "{program}"}, 0, "", "\"ended\"", 2},
     {"Int20hEndsAsDosEndsIt", {0xCD, 0x20}, {ReportOf, "{folder}/report.json", "{program}"}, 0, "", "\"ended\"", 1},
     // MOV BX,00CDh; DIV CL: the divide error comes right after the bytes CD 00.
@@ -293,6 +314,92 @@ TEST(HostileOutput, AClosedStandardOutputEndsDosrunAsItEndsAnyCommand) {
   });
   EXPECT_FALSE(run.exited) << "exit status " << run.exitCode << ": " << run.errors;
   EXPECT_EQ(run.signal, SIGPIPE);
+}
+
+// MOV AX,0040h; MOV ES,AX; MOV BYTE ES:[0062h],0FFh; MOV WORD ES:[004Ch],0FFFFh: the
+// displayed page FFh, of FFFFh bytes each. The BIOS forms FF * FFFF = FEFF01h in 16 bits, so
+// the displayed page is at B800:FF01, and its cells run on to B800:FFFF and from B800:0000.
+const Bytes FarPage = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x62,
+                       0x00, 0xFF, 0x26, 0xC7, 0x06, 0x4C, 0x00, 0xFF, 0xFF};
+const Bytes EndThroughDos = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+// The first row of the report's screen text.
+std::string FirstRow(const std::string& report) {
+  std::smatch m;
+  std::regex row("\"text\": \\[\n      \"([^\"]*)\"");
+  return std::regex_search(report, m, row) ? m[1].str() : "(missing)";
+}
+
+struct FarPageCase {
+  const char* name;
+  Bytes call;  // of the BIOS, on the far page
+  std::string firstRow;
+};
+
+void PrintTo(const FarPageCase& c, std::ostream* os) { *os << c.name; }
+
+class AFarDisplayedPage : public ::testing::TestWithParam<FarPageCase> {};
+
+TEST_P(AFarDisplayedPage, IsWhereTheBiosFormulaPutsItInsideTheMachine) {
+  std::string folder = MakeFolder();
+  WriteProgram(folder + "/P.COM", Joined({FarPage, GetParam().call, EndThroughDos}));
+  std::string before;
+  for (int run = 0; run < 2; ++run) {
+    DosrunRun dosrun = RunDosrun(folder, {"--report", folder + "/report.json", folder + "/P.COM"});
+    EXPECT_EQ(dosrun.run.exitCode, 0) << dosrun.run.errors;
+    EXPECT_EQ(Field(dosrun.report, "stop"), "\"ended\"");
+    EXPECT_NE(dosrun.report.find("\n  \"screen\": {\"page\": 255, \"rows\": 25, \"columns\": 80, \"segment\": \"B800\","),
+              std::string::npos);
+    EXPECT_EQ(FirstRow(dosrun.report), GetParam().firstRow);
+    if (run == 1) EXPECT_EQ(dosrun.report, before) << "the same end state every run";
+    before = dosrun.report;
+  }
+}
+
+// `count` times `escape`, as the report writes a byte outside printable ASCII.
+std::string Escapes(int count, const char* escape) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += escape;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, AFarDisplayedPage,
+    ::testing::Values(
+        // MOV AX,0E41h; INT 10h: an A at B800:FF01, past the 32 KiB a mode set clears.
+        FarPageCase{"Teletype", {0xB8, 0x41, 0x0E, 0xCD, 0x10}, "A" + Escapes(79, "\\u0000")},
+        // MOV AX,0E41h; INT 10h; MOV AX,0601h; MOV BH,1Eh; XOR CX,CX; MOV DX,184Fh; INT 10h:
+        // row 0 takes row 1, B800:FFA1 on: 47 cells of zeros to FFFFh, a character there whose
+        // attribute wraps to B800:0000, then page 0's blanks (20h 07h) read one byte late.
+        FarPageCase{"TeletypeThenScroll",
+                    {0xB8, 0x41, 0x0E, 0xCD, 0x10, 0xB8, 0x01, 0x06, 0xB7, 0x1E, 0x31, 0xC9, 0xBA, 0x4F, 0x18, 0xCD,
+                     0x10},
+                    Escapes(48, "\\u0000") + Escapes(32, "\\u0007")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AWriteToAHandle, FromFFFFhFFFFhTakesTheBytesWithTheOffsetWrappingInTheSegment) {
+  // MOV AX,0FFFFh; MOV DS,AX; MOV BYTE [0FFFFh],'A'; MOV BYTE [0],'B'; MOV BYTE [0FFFDh],'Z';
+  // MOV DX,AX; MOV CX,AX; MOV BX,1; MOV AH,40h; INT 21h; MOV AX,4C00h; INT 21h
+  const Bytes program = {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC6, 0x06, 0xFF, 0xFF, 0x41, 0xC6, 0x06, 0x00,
+                         0x00, 0x42, 0xC6, 0x06, 0xFD, 0xFF, 0x5A, 0x89, 0xC2, 0x89, 0xC1, 0xBB, 0x01,
+                         0x00, 0xB4, 0x40, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  std::string folder = MakeFolder();
+  WriteProgram(folder + "/P.COM", program);
+  // FFFF:FFFF, then FFFF:0000 to FFFF:FFFD: the top of the first MiB and the
+  // high memory area, where nothing else was written.
+  const std::string expected = "AB" + std::string(65532, '\0') + "Z";
+  for (int run = 0; run < 2; ++run) {
+    DosrunRun dosrun = RunDosrun(folder, {folder + "/P.COM"});
+    EXPECT_EQ(dosrun.run.exitCode, 0) << dosrun.run.errors;
+    EXPECT_EQ(dosrun.run.output.size(), 65535u);
+    EXPECT_TRUE(dosrun.run.output == expected) << "run " << run;
+  }
 }
 
 TEST(HostileOptions, HelpPrintsTheUsageAndTheExitStatusesOnStandardOutput) {

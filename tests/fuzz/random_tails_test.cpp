@@ -69,8 +69,8 @@ std::vector<MemoryRange> Outside(const std::vector<MemoryRange>& ranges, std::ve
 
 // The first address in `ranges` whose byte differs between the two machines; -1 when there is none.
 int64_t FirstDifference(const Machine& machine, const Machine& image, const std::vector<MemoryRange>& ranges) {
-  const uint8_t* now = machine.memory();
-  const uint8_t* then = image.memory();
+  const uint8_t* now = machine.memory().data();
+  const uint8_t* then = image.memory().data();
   for (const MemoryRange& range : ranges) {
     if (std::memcmp(now + range.from, then + range.from, range.to - range.from) == 0) continue;
     for (uint32_t address = range.from; address < range.to; ++address) {

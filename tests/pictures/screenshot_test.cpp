@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ sim::MachineConfig Named(const std::string& name) {
 }
 
 // Runs a DOS executable on `machine`; VESTRA's help waits for a key, and with
-// none typed the budget ends the run there.
+// none to come the run ends there.
 emulator::Outcome RunProgram(sim::Machine& machine, const char* executable, const std::string& tail) {
   std::optional<std::vector<uint8_t>> file = file_bytes::Read(DosExecutable(executable));
   EXPECT_TRUE(file) << "cannot read " << DosExecutable(executable);
@@ -135,7 +136,8 @@ TEST_P(HelpPageLetters, AreTheFontsGlyph) {
   const LetterCase& c = GetParam();
   sim::Machine machine(Named(c.machine));
   emulator::Outcome outcome = RunProgram(machine, "VESTRA.EXE", " /?");
-  ASSERT_EQ(outcome.stop, emulator::Stop::BudgetExhausted) << "VESTRA waits for a key at page 1";
+  ASSERT_EQ(outcome.stop, emulator::Stop::StoppedWithoutEnd) << outcome.detail;
+  ASSERT_EQ(outcome.detail, "the program waits for a key that nobody types") << "VESTRA waits for a key at page 1";
   uint32_t page = machine.pageAddress(machine.displayedPage());
   ASSERT_EQ(machine.peek(page), 'V');
   ASSERT_EQ(machine.peek(page + 1), 0x07);
@@ -238,14 +240,53 @@ TEST(Dosrun, WritesTheScreenshotItIsAskedFor) {
 }
 
 TEST(Dosrun, WritesTheScreenAtTheEndOfTheBudget) {
+  // MOV AX,0B800h; MOV ES,AX; MOV WORD ES:[0000h],0CDBh; again: JMP again
+  std::string program = ScratchFile("loop.com");
+  const char bytes[] = {'\xB8', '\x00', '\xB8', '\x8E', '\xC0', '\x26', '\xC7', '\x06', '\x00', '\x00', '\xDB', '\x0C', '\xEB', '\xFE'};
+  std::ofstream(program, std::ios::binary).write(bytes, sizeof bytes);
+  std::string path = ScratchFile("loop.png");
+  ASSERT_EQ(RunDosrun("--budget 1000 --screenshot " + path + " " + program), 104);
+  std::remove(program.c_str());
+  std::optional<Picture> picture = screenshot_test::ReadPng(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(ColoursIn(*picture, 0, 0, 9, 16), std::vector<uint32_t>{0xFF5555}) << "a bright red block";
+  EXPECT_EQ(ColoursIn(*picture, 9, 0, 9, 16), std::vector<uint32_t>{Black});
+}
+
+TEST(Dosrun, WritesTheScreenOfAProgramWaitingForAKeyNobodyTypes) {
   std::string path = ScratchFile("vestra.png");
-  ASSERT_EQ(RunDosrun("--budget 1000000 --screenshot " + path + " " + DosExecutable("VESTRA.EXE") + " /?"), 104);
+  ASSERT_EQ(RunDosrun("--screenshot " + path + " " + DosExecutable("VESTRA.EXE") + " /?"), 105);
   std::optional<Picture> picture = screenshot_test::ReadPng(path);
   std::remove(path.c_str());
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 720);
   EXPECT_EQ(picture->height, 400);
   EXPECT_EQ(picture->at(0, 2), Grey) << "the left stroke of the V";
+}
+
+TEST(Dosrun, DrawsAFarDisplayedPageFromTheMachinesMemoryTheSameEveryRun) {
+  // MOV AX,0B800h; MOV ES,AX; MOV WORD ES:[0000h],0CDBh; MOV AX,0040h; MOV ES,AX;
+  // MOV BYTE ES:[0062h],60h; MOV AX,4C00h; INT 21h: a red block on page 0, then page 60h
+  // displayed, which the BIOS puts at 60h * 1000h = 60000h, 0000h in 16 bits: page 0.
+  std::string program = ScratchFile("page60.com");
+  const char bytes[] = {'\xB8', '\x00', '\xB8', '\x8E', '\xC0', '\x26', '\xC7', '\x06', '\x00', '\x00', '\xDB',
+                        '\x0C', '\xB8', '\x40', '\x00', '\x8E', '\xC0', '\x26', '\xC6', '\x06', '\x62', '\x00',
+                        '\x60', '\xB8', '\x00', '\x4C', '\xCD', '\x21'};
+  std::ofstream(program, std::ios::binary).write(bytes, sizeof bytes);
+  std::vector<std::vector<uint8_t>> pixels;
+  for (const char* name : {"page60-1.png", "page60-2.png"}) {
+    std::string path = ScratchFile(name);
+    ASSERT_EQ(RunDosrun("--screenshot " + path + " " + program), 0);
+    std::optional<Picture> picture = screenshot_test::ReadPng(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(ColoursIn(*picture, 0, 0, 9, 16), std::vector<uint32_t>{0xFF5555}) << name;
+    EXPECT_EQ(ColoursIn(*picture, 9, 0, 711, 400), std::vector<uint32_t>{Black}) << name;
+    pixels.push_back(picture->rgb);
+  }
+  std::remove(program.c_str());
+  EXPECT_TRUE(pixels[0] == pixels[1]);
 }
 
 TEST(Dosrun, FailsWhenThePictureCannotBeWritten) {

@@ -521,7 +521,7 @@ class PokeByteTable : public testing::TestWithParam<PokeCase> {};
 TEST_P(PokeByteTable, StoresTheLowByteAtSegmentTimesSixteenPlusOffsetAndNothingElse) {
   const PokeCase& c = GetParam();
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  std::vector<uint8_t> before(machine.memory(), machine.memory() + sim::Machine::MemorySize);
+  std::vector<uint8_t> before(machine.memory().begin(), machine.memory().end());
   machine.record().clear();
   uint16_t segment = c.segment, offset = c.offset;
   int16_t value = c.value;

@@ -5,7 +5,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/text.h"
 #include "sim/machine.h"
@@ -116,10 +118,11 @@ TEST(CommandTail, ReadsTheTailThatDosStoredForTheCommandLine) {
 TEST(CommandTail, LeavesTheProgramSegmentPrefixAsItWas) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setCommandTail(" \t/r1 ");
-  std::string before(reinterpret_cast<const char*>(machine.memory()) + addresses::ProgramSegmentPrefix, 256);
+  std::span<const uint8_t> psp = machine.memory(addresses::ProgramSegmentPrefix, 256);
+  std::vector<uint8_t> before(psp.begin(), psp.end());
   std::string tail;
   program_runner::RunFlow(machine, [&] { tail = BytesOf(UpperCase(CommandTail())); });
-  std::string after(reinterpret_cast<const char*>(machine.memory()) + addresses::ProgramSegmentPrefix, 256);
+  std::vector<uint8_t> after(psp.begin(), psp.end());
   EXPECT_EQ(tail, "/R1 ");
   EXPECT_EQ(after, before);
   EXPECT_EQ(machine.record().count(sim::Event::Kind::LowMemoryWrite), 0u);

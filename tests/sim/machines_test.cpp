@@ -1,9 +1,13 @@
-// The named machines answer as their hardware and BIOS do; simulated time.
+// The named machines answer as their hardware and BIOS do (the values are the
+// documented ones, not the machines' configurations); simulated time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "sim/machine.h"
@@ -17,38 +21,58 @@ using platform::Registers;
 
 constexpr uint64_t ClocksPerSecond = 1193182;
 
+// What a program sees of each machine, as its hardware and BIOS answer.
 struct MachineCase {
   const char* name;
   sim::MachineConfig (*machine)();
-  uint16_t crtControllerPort;
-  uint8_t mode;
-  bool displayCombination;
-  uint8_t displayCode;
-  bool egaInformation;
-  uint8_t egaMonochrome;  // BH
-  uint8_t switches;       // CL
-  bool keepsRowCount;
+  // INT 10h AX=1A00h: BX with AL = 1Ah; nothing where the BIOS lacks the
+  // service and every register comes back as it was.
+  std::optional<uint16_t> displayCombinationBx;
+  // INT 10h AH=12h BL=10h: BX and CX; nothing where the BIOS lacks the service.
+  std::optional<std::pair<uint16_t, uint16_t>> egaInformation;
+  uint16_t videoModeAx;   // INT 10h AH=0Fh: AH columns, AL mode
+  uint16_t cursorShape;   // INT 10h AH=03h: CX
+  uint16_t crtController; // word at 0040:0063
+  uint8_t initialVideo;   // bits 4 and 5 of the equipment word at 0040:0010
+  std::optional<uint8_t> rowsLessOne;  // 0040:0084, kept by EGA-class BIOSes only
+  uint32_t textMemory;    // linear, where page 0 is
+  uint16_t statusPort;    // the display status port that answers
+  // A bit of it that follows the display (0: none does); nothing where the facts do not say.
+  std::optional<uint8_t> movingBit;
 };
 
 void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
 
+using Ega = std::pair<uint16_t, uint16_t>;
+constexpr std::nullopt_t None = std::nullopt;
+
 const MachineCase Machines[] = {
-    {"MonochromeDisplayAdapter", sim::machines::MonochromeDisplayAdapter, 0x3B4, 7, false, 0, false, 0, 0, false},
-    {"HerculesCard", sim::machines::HerculesCard, 0x3B4, 7, false, 0, false, 0, 0, false},
-    {"ColourGraphicsAdapter", sim::machines::ColourGraphicsAdapter, 0x3D4, 3, false, 0, false, 0, 0, false},
-    {"ColourGraphicsAdapterWithDisplayCombination", sim::machines::ColourGraphicsAdapterWithDisplayCombination, 0x3D4,
-     3, true, 0x02, false, 0, 0, false},
-    {"EgaColour", [] { return sim::machines::EgaColour(0x09); }, 0x3D4, 3, false, 0, true, 0, 0x09, true},
-    {"EgaColourSwitches6", [] { return sim::machines::EgaColour(0x06); }, 0x3D4, 3, false, 0, true, 0, 0x06, true},
-    {"EgaMonochrome", [] { return sim::machines::EgaMonochrome(0x0B); }, 0x3B4, 7, false, 0, true, 1, 0x0B, true},
-    {"VgaAnalogColour", sim::machines::VgaAnalogColour, 0x3D4, 3, true, 0x08, true, 0, 0x09, true},
-    {"VgaAnalogColourAtMonochromePort", sim::machines::VgaAnalogColourAtMonochromePort, 0x3B4, 7, true, 0x08, true, 1,
-     0x09, true},
-    {"VgaAnalogMonochrome", sim::machines::VgaAnalogMonochrome, 0x3B4, 7, true, 0x07, true, 1, 0x09, true},
-    {"VgaAnalogMonochromeAtColourPort", sim::machines::VgaAnalogMonochromeAtColourPort, 0x3D4, 3, true, 0x07, true, 0,
-     0x09, true},
-    {"McgaAnalogMonochrome", sim::machines::McgaAnalogMonochrome, 0x3D4, 3, true, 0x0B, false, 0, 0, true},
-    {"McgaAnalogColour", sim::machines::McgaAnalogColour, 0x3D4, 3, true, 0x0C, false, 0, 0, true},
+    {"MonochromeDisplayAdapter", sim::machines::MonochromeDisplayAdapter, None, None, 0x5007, 0x0B0C, 0x03B4, 3,
+     None, 0xB0000, 0x3BA, 0x00},
+    {"HerculesCard", sim::machines::HerculesCard, None, None, 0x5007, 0x0B0C, 0x03B4, 3, None, 0xB0000, 0x3BA,
+     0x80},
+    {"ColourGraphicsAdapter", sim::machines::ColourGraphicsAdapter, None, None, 0x5003, 0x0607, 0x03D4, 2, None,
+     0xB8000, 0x3DA, 0x01},
+    {"ColourGraphicsAdapterWithDisplayCombination", sim::machines::ColourGraphicsAdapterWithDisplayCombination,
+     0x0002, None, 0x5003, 0x0607, 0x03D4, 2, None, 0xB8000, 0x3DA, 0x01},
+    {"EgaColour", [] { return sim::machines::EgaColour(0x09); }, None, Ega{0x0003, 0x0009}, 0x5003, 0x0607, 0x03D4,
+     2, 24, 0xB8000, 0x3DA, 0x01},
+    {"EgaColourSwitches6", [] { return sim::machines::EgaColour(0x06); }, None, Ega{0x0003, 0x0006}, 0x5003, 0x0607,
+     0x03D4, 2, 24, 0xB8000, 0x3DA, 0x01},
+    {"EgaMonochrome", [] { return sim::machines::EgaMonochrome(0x0B); }, None, Ega{0x0103, 0x000B}, 0x5007, 0x0B0C,
+     0x03B4, 3, 24, 0xB0000, 0x3BA, None},
+    {"VgaAnalogColour", sim::machines::VgaAnalogColour, 0x0008, Ega{0x0003, 0x0009}, 0x5003, 0x0607, 0x03D4, 2, 24,
+     0xB8000, 0x3DA, 0x01},
+    {"VgaAnalogColourAtMonochromePort", sim::machines::VgaAnalogColourAtMonochromePort, 0x0008, Ega{0x0103, 0x0009},
+     0x5007, 0x0B0C, 0x03B4, 3, 24, 0xB0000, 0x3BA, None},
+    {"VgaAnalogMonochrome", sim::machines::VgaAnalogMonochrome, 0x0007, Ega{0x0103, 0x0009}, 0x5007, 0x0B0C, 0x03B4,
+     3, 24, 0xB0000, 0x3BA, None},
+    {"VgaAnalogMonochromeAtColourPort", sim::machines::VgaAnalogMonochromeAtColourPort, 0x0007, Ega{0x0003, 0x0009},
+     0x5003, 0x0607, 0x03D4, 2, 24, 0xB8000, 0x3DA, 0x01},
+    {"McgaAnalogMonochrome", sim::machines::McgaAnalogMonochrome, 0x000B, None, 0x5003, 0x0607, 0x03D4, 2, 24,
+     0xB8000, 0x3DA, 0x01},
+    {"McgaAnalogColour", sim::machines::McgaAnalogColour, 0x000C, None, 0x5003, 0x0607, 0x03D4, 2, 24, 0xB8000,
+     0x3DA, 0x01},
 };
 
 Registers Filled() {
@@ -86,10 +110,9 @@ TEST_P(NamedMachine, AnswersTheDisplayCombinationServiceAsItsBiosDoes) {
   in.ax = 0x1A00;
   Registers r = in;
   machine.interrupt(0x10, r);
-  if (c.displayCombination) {
+  if (c.displayCombinationBx) {
     EXPECT_EQ(r.al, 0x1A);
-    EXPECT_EQ(r.bl, c.displayCode);
-    EXPECT_EQ(r.bh, 0x00);  // no alternate display
+    EXPECT_EQ(r.bx, *c.displayCombinationBx);  // BH 00h: no alternate display
     EXPECT_EQ(r.cx, in.cx);
     EXPECT_EQ(r.dx, in.dx);
   } else {
@@ -107,13 +130,11 @@ TEST_P(NamedMachine, AnswersTheEgaInformationServiceAsItsBiosDoes) {
   Registers r = in;
   machine.interrupt(0x10, r);
   if (c.egaInformation) {
-    EXPECT_EQ(r.bh, c.egaMonochrome);
-    EXPECT_EQ(r.bl, 0x03);  // 256 KB
-    EXPECT_EQ(r.ch, 0x00);
-    EXPECT_EQ(r.cl, c.switches);
+    EXPECT_EQ(r.bx, c.egaInformation->first);
+    EXPECT_EQ(r.cx, c.egaInformation->second);
     EXPECT_EQ(r.dx, in.dx);
   } else {
-    ExpectSame(r, in);
+    ExpectSame(r, in);  // BL stays 10h
   }
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -121,46 +142,68 @@ TEST_P(NamedMachine, AnswersTheEgaInformationServiceAsItsBiosDoes) {
 TEST_P(NamedMachine, SeedsTheBiosDataAreaForItsTextMode) {
   const MachineCase& c = GetParam();
   Machine machine(c.machine());
-  EXPECT_EQ(machine.peekWord(0x463), c.crtControllerPort);
-  EXPECT_EQ(machine.peek(0x449), c.mode);
+  EXPECT_EQ(machine.peekWord(0x463), c.crtController);
+  EXPECT_EQ(machine.peek(0x449), c.videoModeAx & 0xFF);
   EXPECT_EQ(machine.peekWord(0x44A), 80);
   EXPECT_EQ(machine.peek(0x462), 0);
   EXPECT_EQ(machine.peekWord(0x450), 0);  // cursor of page 0 at the top left
-  // Initial video in bits 4 and 5 of the equipment word: 11b monochrome, 10b colour 80 columns.
-  EXPECT_EQ((machine.peekWord(0x410) >> 4) & 3, c.crtControllerPort == 0x3B4 ? 3 : 2);
+  EXPECT_EQ((machine.peekWord(0x410) >> 4) & 3, c.initialVideo);
   // Two serial ports in bits 9 to 11, and the table at 0040:0000.
   EXPECT_EQ((machine.peekWord(0x410) >> 9) & 7, 2);
   EXPECT_EQ(machine.peekWord(0x400), 0x03F8);
   EXPECT_EQ(machine.peekWord(0x402), 0x02F8);
   EXPECT_EQ(machine.peekWord(0x404), 0);
   EXPECT_EQ(machine.peekWord(0x406), 0);
-  if (c.keepsRowCount) {
-    EXPECT_EQ(machine.peek(0x484), 24);
+  if (c.rowsLessOne) {
+    EXPECT_EQ(machine.peek(0x484), *c.rowsLessOne);
   }
   // The screen of page 0 is blank, light grey on black.
-  uint32_t page0 = c.mode == 7 ? 0xB0000 : 0xB8000;
   for (uint32_t offset = 0; offset < 4000; offset += 2) {
-    ASSERT_EQ(machine.peekWord(page0 + offset), 0x0720) << offset;
+    ASSERT_EQ(machine.peekWord(c.textMemory + offset), 0x0720) << offset;
   }
 }
 
-TEST_P(NamedMachine, AnswersTheVideoModeService) {
+TEST_P(NamedMachine, AnswersTheVideoModeAndCursorServices) {
   const MachineCase& c = GetParam();
   Machine machine(c.machine());
   Registers r = Filled();
   r.ax = 0x0F00;
   machine.interrupt(0x10, r);
-  EXPECT_EQ(r.ah, 80);
-  EXPECT_EQ(r.al, c.mode);
+  EXPECT_EQ(r.ax, c.videoModeAx);
   EXPECT_EQ(r.bh, 0);
+  r = Filled();
+  r.ax = 0x0300;
+  r.bx = 0;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(r.cx, c.cursorShape);
+  EXPECT_EQ(r.dx, 0x0000);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
+}
+
+TEST_P(NamedMachine, AnswersOnItsStatusPortWithTheBitThatFollowsTheDisplay) {
+  const MachineCase& c = GetParam();
+  Machine machine(c.machine());
+  // A read every 8 clocks (the read's own among them) for 24,000 clocks: more
+  // than a frame of a colour adapter (19,912) or of a Hercules card (23,864).
+  uint8_t first = machine.inPort(c.statusPort);
+  uint8_t changed = 0;
+  for (int i = 0; i < 3000; ++i) {
+    changed |= machine.inPort(c.statusPort) ^ first;
+    machine.elapse(7);
+  }
+  EXPECT_NE(first, 0xFF) << "the port answers";
+  if (c.movingBit == 0) {
+    EXPECT_EQ(changed, 0);
+  } else if (c.movingBit) {
+    EXPECT_EQ(changed & *c.movingBit, *c.movingBit);
+  }
 }
 
 TEST_P(NamedMachine, ReadsFFhFromPortsNoDeviceAnswers) {
   const MachineCase& c = GetParam();
   Machine machine(c.machine());
   // The status port of the other kind of adapter is not there.
-  uint16_t missingStatus = c.crtControllerPort == 0x3B4 ? 0x3DA : 0x3BA;
+  uint16_t missingStatus = c.statusPort == 0x3DA ? 0x3BA : 0x3DA;
   for (uint16_t port : {missingStatus, uint16_t{0x0100}, uint16_t{0x0201}, uint16_t{0x0300}}) {
     EXPECT_EQ(machine.inPort(port), 0xFF) << std::hex << port;
   }
@@ -457,7 +500,7 @@ TEST(StartingAgain, FromAnImageLeavesNothingOfTheRunBefore) {
   UseUp(machine);
   ASSERT_TRUE(machine.ended());
   machine.restartFrom(image);
-  EXPECT_EQ(std::memcmp(machine.memory(), image.memory(), Machine::MemorySize), 0);
+  EXPECT_TRUE(std::ranges::equal(machine.memory(), image.memory()));
   EXPECT_EQ(machine.clock(), 0u);
   EXPECT_EQ(machine.lostTicks(), 0u);
   EXPECT_TRUE(machine.interruptsEnabled());
@@ -507,3 +550,62 @@ TEST(VideoModes, FiftyLinesOnAVgaAreKeptInTheRowCount) {
 }
 
 }  // namespace
+
+// --- The observer -------------------------------------------------------------
+
+class ClearCounter : public sim::Observer {
+ public:
+  void afterScreenCleared(Machine&) override { ++clears; }
+  int clears = 0;
+};
+
+struct ScrollCase {
+  const char* name;
+  uint16_t ax;
+  uint16_t cx;  // top left
+  uint16_t dx;  // bottom right
+  int clears;
+};
+
+void PrintTo(const ScrollCase& c, std::ostream* os) { *os << c.name; }
+
+class AScrollOfTheWindow : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(AScrollOfTheWindow, TellsTheObserverOnlyWhenItBlanksTheWindowWhole) {
+  const ScrollCase& c = GetParam();
+  Machine machine(sim::machines::VgaAnalogColour());
+  ClearCounter observer;
+  machine.setObserver(&observer);
+  Registers r = Filled();
+  r.ax = c.ax;
+  r.bx = 0x1E00;
+  r.cx = c.cx;
+  r.dx = c.dx;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(observer.clears, c.clears);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AScrollOfTheWindow,
+    ::testing::Values(ScrollCase{"WholeScreenWithAL0", 0x0600, 0x0000, 0x184F, 1},
+                      ScrollCase{"WholeScreenByItsHeight", 0x0619, 0x0000, 0x184F, 1},
+                      ScrollCase{"WholeScreenByMoreThanItsHeight", 0x0640, 0x0000, 0x184F, 1},
+                      ScrollCase{"AWindowWithAL0", 0x0600, 0x0505, 0x0A20, 1},
+                      ScrollCase{"WholeScreenByOneLine", 0x0601, 0x0000, 0x184F, 0},
+                      ScrollCase{"WholeScreenByOneLineLessThanItsHeight", 0x0618, 0x0000, 0x184F, 0},
+                      ScrollCase{"AWindowOffTheScreen", 0x0600, 0x1950, 0x1A60, 0}),
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+
+TEST(TheTeletype, ScrollsTheScreenWithoutTellingTheObserverItWasCleared) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  ClearCounter observer;
+  machine.setObserver(&observer);
+  machine.pokeWord(0x450, 0x1800);  // row 24, column 0
+  machine.pokeWord(0xB8000 + 160, 0x0741);  // an A on row 1
+  Registers r = Filled();
+  r.ax = 0x0E0A;  // line feed on the last row: a scroll of one line
+  r.bx = 0;
+  machine.interrupt(0x10, r);
+  EXPECT_EQ(machine.peekWord(0xB8000), 0x0741);
+  EXPECT_EQ(observer.clears, 0);
+}

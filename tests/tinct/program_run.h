@@ -61,7 +61,7 @@ inline Range ProgramArea(const sim::Machine& machine) {
 // and lies in none of `allowed`; -1 when there is none.
 inline int64_t FirstChangeOutside(const sim::Machine& machine, const std::vector<uint8_t>& before,
                                   std::vector<Range> allowed) {
-  const uint8_t* now = machine.memory();
+  const uint8_t* now = machine.memory().data();
   uint32_t address = 0;
   uint32_t end = static_cast<uint32_t>(before.size());
   while (address < end) {
@@ -86,7 +86,7 @@ inline int64_t FirstChangeOutside(const sim::Machine& machine, const std::vector
 }
 
 inline std::vector<uint8_t> Snapshot(const sim::Machine& machine) {
-  return std::vector<uint8_t>(machine.memory(), machine.memory() + sim::Machine::MemorySize);
+  return std::vector<uint8_t>(machine.memory().begin(), machine.memory().end());
 }
 
 }  // namespace tinct_tests

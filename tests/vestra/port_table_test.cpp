@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -261,7 +262,8 @@ TEST_P(VestraLeavesLowMemory, ChangesNoByteOfTheBiosDataAreaOrInterruptTableButT
   // Redirected, so that the BIOS teletype does not move the cursor in the data area.
   machine.standardOutput().redirect();
   SeedTable(machine, Seed);
-  std::vector<uint8_t> before(machine.memory(), machine.memory() + 0x500);
+  std::span<const uint8_t> low = machine.memory(0, 0x500);
+  std::vector<uint8_t> before(low.begin(), low.end());
   RunVestra(machine, c.tail);
 
   for (uint32_t address = 0; address < 0x500; ++address) {
@@ -315,10 +317,11 @@ TEST(Vestra, ActsTheSameOnAMonochromeAdapter) {
 TEST(Vestra, RedirectedOutputHoldsExactlyTheLinesAndTheScreenIsNotWritten) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  std::vector<uint8_t> screen(machine.memory() + 0xB8000, machine.memory() + 0xB8000 + 4000);
+  std::span<const uint8_t> page0 = machine.memory(0xB8000, 4000);
+  std::vector<uint8_t> screen(page0.begin(), page0.end());
   hosted::Outcome outcome = RunVestra(machine, " /3 /4");
   EXPECT_EQ(machine.standardOutput().bytes(), Lines({Banner, "COM3 added", "COM4 added", ""}));
-  EXPECT_EQ(std::vector<uint8_t>(machine.memory() + 0xB8000, machine.memory() + 0xB8000 + 4000), screen);
+  EXPECT_EQ(std::vector<uint8_t>(page0.begin(), page0.end()), screen);
   EXPECT_EQ(machine.peekWord(0x404), 0x03E8);
   EXPECT_EQ(machine.peekWord(0x406), 0x02E8);
   EXPECT_EQ(outcome.exitCode, 0);

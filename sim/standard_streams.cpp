@@ -1,4 +1,4 @@
-#include "sim/devices.h"
+#include "sim/standard_streams.h"
 
 #include <stdexcept>
 
@@ -51,15 +51,15 @@ std::optional<uint8_t> StandardInput::poll() {
     return std::nullopt;
   }
   if (queue_.empty()) {
+    if (++unanswerablePolls_ > PatienceInPolls) {
+      throw std::runtime_error("the program waits for a key that nobody types");
+    }
     // Redirected input at its end answers an end-of-file byte, so that a
     // wait for a key ends instead of hanging.
     if (redirected_) return pc::EndOfFile;
-    if (++emptyPolls_ > PatienceInPolls) {
-      throw std::runtime_error("the program waits for a key that nobody types");
-    }
     return std::nullopt;
   }
-  emptyPolls_ = 0;
+  unanswerablePolls_ = 0;
   uint8_t next = queue_.front();
   queue_.pop_front();
   ++consumed_;

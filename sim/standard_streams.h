@@ -72,16 +72,23 @@ class StandardInput {
   size_t waiting() const { return queue_.size(); }
   bool redirected() const { return redirected_; }
 
-  // Consecutive polls that find nothing on a keyboard before the machine decides
-  // that the program waits for a key that nobody will type.
-  static constexpr uint64_t PatienceInPolls = 20'000'000;
+  // The program did something else the machine sees (output, another
+  // interrupt, a tick or port read, a write to low or video memory): its
+  // polls since are no longer a wait that nobody can answer.
+  void programActed() { unanswerablePolls_ = 0; }
+
+  // Polls in a row, with nothing else in between, that find nothing and can
+  // never find anything (no keys left, nothing held, no source connected;
+  // or redirected input at its end): past this many the machine decides that
+  // the program waits for a key that nobody types, and throws.
+  static constexpr uint32_t PatienceInPolls = 300;
 
  private:
   std::deque<uint8_t> queue_;
   bool redirected_ = false;
   uint32_t held_ = 0;
   size_t consumed_ = 0;
-  uint64_t emptyPolls_ = 0;
+  uint32_t unanswerablePolls_ = 0;
   std::function<int()> source_;
 };
 
