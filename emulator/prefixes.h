@@ -30,6 +30,7 @@ struct Prefixes {
   size_t length = 0;            // bytes of prefixes before the opcode
   bool segmentOverride = false;
   SegmentRegister segment = SegmentRegister::Ds;  // the override's, when there is one
+  bool operand32 = false;       // 66h: 32-bit operands in 16-bit code
   bool address32 = false;       // 67h: 32-bit addressing in 16-bit code
 };
 
@@ -46,6 +47,7 @@ inline Prefixes ReadPrefixes(const uint8_t* code, size_t length) {
       case 0x3E: p.segment = SegmentRegister::Ds; p.segmentOverride = true; break;
       case 0x64: p.segment = SegmentRegister::Fs; p.segmentOverride = true; break;
       case 0x65: p.segment = SegmentRegister::Gs; p.segmentOverride = true; break;
+      case 0x66: p.operand32 = true; break;
       case 0x67: p.address32 = true; break;
       default: break;
     }

@@ -29,6 +29,7 @@ constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks); 
 constexpr uint32_t InterruptFlag = platform::Registers::InterruptFlag;
 constexpr uint8_t IntImmediate = 0xCD, Int3 = 0xCC, Into = 0xCE;
 constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
+constexpr uint8_t FarReturn = 0xCB, FarReturnReleasing = 0xCA;
 constexpr uint8_t ProgramEnd = 0x20;          // INT 20h
 constexpr uint8_t EndProgramFunction = 0x00;  // INT 21h AH=00h
 constexpr uint8_t InvalidOpcode = 0x06;
@@ -65,6 +66,8 @@ struct Instruction {
   uint8_t sib = 0;     // the byte after that
 
   int reg() const { return (modrm >> 3) & 7; }
+  // The word after a one-byte opcode (RETF's count of bytes to release).
+  uint16_t immediate16() const { return static_cast<uint16_t>(modrm | sib << 8); }
   // Whether memory holds the instruction's bytes up to `count` past its prefixes.
   bool holds(size_t count) const { return prefixes.length + count <= length; }
 };
@@ -99,8 +102,8 @@ Effects effectsOf(const Instruction& i) {
     return e;
   }
   uint8_t op = i.opcode;
-  e.codeSegment = (op == 0xFF && (i.reg() == 3 || i.reg() == 5)) || op == 0xEA || op == 0x9A || op == 0xCA ||
-                  op == 0xCB || op == Iret;
+  e.codeSegment = (op == 0xFF && (i.reg() == 3 || i.reg() == 5)) || op == 0xEA || op == 0x9A ||
+                  op == FarReturnReleasing || op == FarReturn || op == Iret;
   if (op == 0x0F) {
     uint8_t s = i.second;
     e.segments = s == 0xA1 || s == 0xA9 || s == 0xB2 || s == 0xB4 || s == 0xB5;  // POP FS, POP GS, LSS, LFS, LGS
@@ -186,7 +189,7 @@ bool causedByProgram(uc_err err) {
 
 // --- The session ------------------------------------------------------------
 
-struct Session {
+struct Session : sim::MemoryWatcher {
   Session(sim::Machine& m, const Options& options)
       : machine(m),
         memory(m.cpuMemory()),
@@ -196,6 +199,7 @@ struct Session {
         deadline(std::chrono::steady_clock::now() + options.timeLimit),
         failingCall(options.failingCall),
         untranslatable(memory.data(), static_cast<uint32_t>(memory.size())) {}
+  ~Session() override { machine.setMemoryWatcher(nullptr); }
 
   sim::Machine& machine;
   std::span<uint8_t> memory;  // the machine's, mapped for the CPU
@@ -218,6 +222,8 @@ struct Session {
   // the program writes CR0: then it may have loaded others.
   bool limitsKnown = true;
   bool endedByDos = false;
+  // The CPU stopped before a far return, which the session makes (see farReturn).
+  bool farReturnPending = false;
   Progress* progress = nullptr;
   std::chrono::milliseconds timeLimit{0};
   std::chrono::steady_clock::time_point deadline;
@@ -230,6 +236,37 @@ struct Session {
     uint8_t value;
   };
   std::vector<Overwritten> overwritten;
+  // What the machine's own services wrote since the session last looked:
+  // ranges of addresses [from, to), and whether that made new exits.
+  struct Written {
+    uint32_t from;
+    uint32_t to;
+  };
+  std::vector<Written> serviceWrites;
+  bool serviceWritesMadeExits = false;
+
+  void serviceWrote(uint32_t at, uint8_t value) override {
+    if (at >= memory.size()) return;
+    serviceWritesMadeExits |= untranslatable.beforeWrite(at, 1, value);
+    if (!serviceWrites.empty() && serviceWrites.back().from <= at && at <= serviceWrites.back().to) {
+      if (at == serviceWrites.back().to) ++serviceWrites.back().to;
+    } else {
+      serviceWrites.push_back({at, at + 1});
+    }
+  }
+
+  // After a call into the machine: what its services wrote is code to the
+  // CPU as the program's own writes are. The exits take what it made, and
+  // unicorn, which sees only the CPU's writes, drops what it translated of
+  // the bytes before it runs them again.
+  void afterServiceWrites() {
+    if (serviceWritesMadeExits) setExits();
+    serviceWritesMadeExits = false;
+    for (const Written& w : serviceWrites) {
+      if (!check("uc_ctl_remove_cache", uc_ctl_remove_cache(uc, w.from, w.to))) break;
+    }
+    serviceWrites.clear();
+  }
 
   void halt(Stop why, std::string what) {
     if (!stop) {
@@ -241,6 +278,9 @@ struct Session {
     // The run would go on: what it reports is not to be trusted.
     if (err != UC_ERR_OK) failed("uc_emu_stop", err);
   }
+
+  // Stops the CPU before the instruction it is on, for the session to go on with.
+  void pause() { check("uc_emu_stop", uc_emu_stop(uc)); }
 
   // A unicorn call's result, failed if the options say so.
   uc_err call(const char* name, uc_err err) const {
@@ -289,6 +329,7 @@ struct Session {
     } catch (const std::exception& e) {
       halt(Stop::StoppedWithoutEnd, e.what());
     }
+    if (!serviceWrites.empty()) afterServiceWrites();
   }
 
   // CS:IP of the instruction the CPU is on.
@@ -356,6 +397,25 @@ struct Session {
     for (auto it = overwritten.rbegin(); it != overwritten.rend(); ++it) memory[it->address] = it->value;
     overwritten.clear();
   }
+
+  // A read the session makes for the CPU, at SS:`offset` with SS at `base`,
+  // as the read hook sees the CPU's own; nothing if it stops the run.
+  std::optional<uint32_t> readStack(uint32_t base, uint16_t offset, uint32_t size) {
+    uint32_t at = base + offset;
+    if (offset + size > SegmentEnd) {
+      segmentOverrun(at, false);
+      return std::nullopt;
+    }
+    guarded([&] {
+      for (uint32_t a = at; a < at + size; ++a) {
+        if (a >= TickCount && a < TickCount + 4) machine.beforeRead(a);
+      }
+    });
+    if (stop) return std::nullopt;
+    uint32_t value = 0;
+    for (uint32_t k = 0; k < size; ++k) value |= static_cast<uint32_t>(memory[at + k]) << (8 * k);
+    return value;
+  }
 };
 
 // --- Hooks ------------------------------------------------------------------
@@ -416,6 +476,10 @@ void onCode(uc_engine*, uint64_t address, uint32_t size, void* user) {
   if (effects.codeSegment) s.codeSegmentMayChange = true;
   if (effects.segments) s.segmentsMayChange = true;
   if (effects.controlRegister0) s.limitsKnown = false;
+  if ((i.opcode == FarReturn || i.opcode == FarReturnReleasing) && s.limitsKnown) {
+    s.farReturnPending = true;
+    s.pause();
+  }
 }
 
 void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip);
@@ -602,6 +666,33 @@ bool afterError(Session& s, uc_err err) {
   return false;
 }
 
+// A far return in real mode, made by the session: with memory hooks,
+// unicorn 2.0.1 writes the linear address of the RETF over the IP it has
+// popped before it pops CS, and returns there. Pops IP (EIP with an
+// operand-size prefix) and CS from SS:SP, then releases the immediate's
+// bytes of stack; the run goes on at CS:IP.
+void farReturn(Session& s) {
+  s.farReturnPending = false;
+  Instruction i = instructionAt(s.machine, s.current);
+  uint32_t size = i.prefixes.operand32 ? 4 : 2;
+  uint16_t release = i.opcode == FarReturnReleasing ? i.immediate16() : 0;
+  uint32_t base = (s.reg(UC_X86_REG_SS) & 0xFFFF) << 4;
+  uint32_t esp = s.reg(UC_X86_REG_ESP);
+  uint16_t sp = static_cast<uint16_t>(esp);
+  if (s.stop) return;
+  std::optional<uint32_t> ip = s.readStack(base, sp, size);
+  if (!ip) return;
+  std::optional<uint32_t> cs = s.readStack(base, static_cast<uint16_t>(sp + size), size);
+  if (!cs) return;
+  uint16_t segment = static_cast<uint16_t>(*cs);
+  uint32_t offset = i.prefixes.operand32 ? *ip : *ip & 0xFFFF;
+  s.set(UC_X86_REG_CS, segment);
+  s.set(UC_X86_REG_EIP, offset);
+  s.set(UC_X86_REG_ESP, (esp & 0xFFFF0000u) | static_cast<uint16_t>(sp + 2 * size + release));
+  s.segmentsStale = true;
+  s.current = segment * 16u + offset;
+}
+
 // Opens unicorn on the machine's memory with the hooks, the exits and the
 // registers DOS starts the program with. False if the library refused any
 // of it (the session says which call).
@@ -643,9 +734,12 @@ bool setUp(Session& s, const EntryState& entry) {
     s.set(id, 0);
   }
   s.set(UC_X86_REG_EIP, entry.ip);
+  // The loader's writes and everything before them are in memory now; from
+  // here on the services' writes are watched as the program's are.
   s.untranslatable.scanAll();
   if (!s.check("uc_ctl_exits_enable", uc_ctl_exits_enable(s.uc))) return false;
   s.setExits();
+  s.machine.setMemoryWatcher(&s);
   return !s.stop;
 }
 
@@ -660,6 +754,10 @@ void runToStop(Session& s) {
       return;
     }
     if (s.stop) return;
+    if (err == UC_ERR_OK && s.farReturnPending) {
+      farReturn(s);
+      continue;
+    }
     bool goOn = err != UC_ERR_OK ? afterError(s, err) : atUntranslatable(s);
     if (!goOn) break;
   }
@@ -707,6 +805,7 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
     runToStop(s);
     cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
   }
+  machine.setMemoryWatcher(nullptr);
   if (s.uc) {
     // Unicorn 2.0.1's uc_close does not free the bitmaps it keeps of code pages
     // the program wrote to many times (a program polling for a key does, and

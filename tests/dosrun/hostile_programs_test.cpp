@@ -179,6 +179,17 @@ const std::vector<HostileCase> Cases = {
     {"EmptyFile", {}, {ReportOf, "{folder}/report.json", "{program}"}, 103,
      "dosrun: CPU fault: CPU exception 0Dh: the code ran past the end of its segment, 0800:FFFF\n", "\"CPU fault\"",
      32640},
+    // The BIOS writes FF D8 at B800:0000 (INT 10h AH=06h blanks the screen in attribute D8h,
+    // AH=0Eh puts FFh at the cursor, homed with AH=02h), and the program jumps there: the far
+    // CALL through a register that unicorn 2.0.1 would abort on, written by the machine.
+    {"FarCallTheBiosWrites",
+     {0xB8, 0x00, 0x06, 0xB7, 0xD8, 0x31, 0xC9, 0xBA, 0x4F, 0x18, 0xCD, 0x10, 0xB4, 0x02, 0xB7, 0x00, 0x31, 0xD2,
+      0xCD, 0x10, 0xB8, 0xFF, 0x0E, 0xCD, 0x10, 0xEA, 0x00, 0x00, 0x00, 0xB8},
+     {ReportOf, "{folder}/report.json", "{program}"}, 103,
+     "dosrun: CPU fault: invalid instruction: far CALL or JMP with a register operand (FF /3, FF /5) at B800:0000\n",
+     "\"CPU fault\"", 12},
+    // CALL 0800:010Ah; MOV AX,4C09h; INT 21h; RETF.
+    {"FarCallAndReturn", {0x9A, 0x0A, 0x01, 0x00, 0x08, 0xB8, 0x09, 0x4C, 0xCD, 0x21, 0xCB}, {"{program}"}, 9},
     // Unicorn stops on INT 06h as on an invalid opcode; it is the software interrupt it reads as.
     {"Int06hIsNotAnInvalidInstruction", {0xCD, 0x06}, {"{program}"}, 102,
      "dosrun: unexpected interrupt: INT 06h with AX=0000h has no service, at 0800:0100\n"},
