@@ -73,6 +73,9 @@ const StopCase StopCases[] = {
     {"StoringAStringPastTheEndOfItsSegmentIsAFault", {0x66, 0xBF, 0x00, 0x00, 0x01, 0x00, 0x67, 0xAA},
      emulator::Stop::CpuFault, 0x0D, std::nullopt,
      "CPU exception 0Dh: the instruction at 0800:0106 writes past the end of its segment"},
+    // MOV SP,0FFFFh; POP AX: the word at SS:FFFF.
+    {"APopAtTheEndOfTheStackIsAStackFault", {0xBC, 0xFF, 0xFF, 0x58}, emulator::Stop::CpuFault, 0x0C, std::nullopt,
+     "CPU exception 0Ch: the instruction at 0800:0103 reads past the end of the stack segment"},
     // MOV AX,[0FFFFh]: a word that a 386 does not wrap to offset 0.
     {"AWordAtOffsetFFFFhIsAFault", {0xA1, 0xFF, 0xFF}, emulator::Stop::CpuFault, 0x0D, std::nullopt,
      "CPU exception 0Dh: the instruction at 0800:0100 reads past the end of its segment"},
