@@ -1,7 +1,8 @@
 // The CPU is unicorn in 16-bit mode with the machine's memory mapped in place,
 // so the program's own loads and stores need no copying; the machine is told
 // of the accesses it must see (tick count, low memory, video memory), and
-// every write is watched for instructions unicorn cannot translate.
+// every write, the program's and the machine's services', is watched for
+// instructions unicorn cannot translate.
 //
 // Unicorn does not check segment limits; the hooks do, as a real-mode 386
 // does: an instruction that starts or runs past offset FFFFh of its code
@@ -286,8 +287,10 @@ struct Session : sim::MemoryWatcher {
   uc_err call(const char* name, uc_err err) const {
     return err == UC_ERR_OK && failingCall == name ? UC_ERR_NOMEM : err;
   }
-  // The library refused a call: the emulation itself failed, whatever the program did.
+  // The library refused a call: the emulation itself failed, whatever the
+  // program did (the first such call is the one reported).
   void failed(const char* name, uc_err err) {
+    if (stop == Stop::InternalError) return;
     stop = Stop::InternalError;
     detail = std::string(name) + ": " + uc_strerror(err);
   }
@@ -295,7 +298,7 @@ struct Session : sim::MemoryWatcher {
   bool check(const char* name, uc_err err) {
     err = call(name, err);
     if (err == UC_ERR_OK) return true;
-    if (stop != Stop::InternalError) failed(name, err);
+    failed(name, err);
     halt(Stop::InternalError, {});
     return false;
   }
@@ -743,8 +746,9 @@ bool setUp(Session& s, const EntryState& entry) {
   return !s.stop;
 }
 
-// Runs unicorn, again after each stop at an exit that no longer stands,
-// until the run is stopped.
+// Runs unicorn, and again after each stop the session goes on from (an exit
+// that no longer stands, a far return, an INT 06h served), until the run is
+// stopped.
 void runToStop(Session& s) {
   while (!s.stop) {
     uc_err err = s.call("uc_emu_start", uc_emu_start(s.uc, s.current, Unreachable, 0, 0));
