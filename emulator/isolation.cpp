@@ -11,6 +11,7 @@
 
 #include "emulator/child_process.h"
 #include "emulator/fault_origin.h"
+#include "emulator/place.h"
 #include "emulator/run_message.h"
 
 namespace emulator {
@@ -29,12 +30,6 @@ struct Shared {
 constexpr int OutsideSignals[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 constexpr size_t LongestLibraryLine = 200;
-
-std::string segmentOffset(uint16_t segment, uint16_t offset) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X:%04X", segment, offset);
-  return text;
-}
 
 IsolatedRun internalError(std::string detail) {
   IsolatedRun run;
@@ -161,7 +156,7 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
     if (o.stop == Stop::BudgetExhausted) {
       o.stop = stop;
       o.vector = 0;
-      o.detail = why + " on the instruction at " + segmentOffset(o.cs, o.ip) + " after " +
+      o.detail = why + " on the instruction at " + SegmentOffset(o.cs, o.ip) + " after " +
                  std::to_string(o.instructions) + " instructions, or on the code right after it" + words;
     }
     run.files = makeFiles(machine, o);

@@ -25,7 +25,7 @@ enum class Stop : uint8_t {
   BudgetExhausted,      // the instruction budget ran out
   StoppedWithoutEnd,    // the CPU stopped (HLT, or the emulator returned) without an end
   TimeLimit,            // the time limit ran out
-  InternalError,        // the emulation itself failed, not the program
+  InternalError,        // the emulation itself failed (the CPU library refused a call), not the program
 };
 
 const char* StopName(Stop stop);
@@ -46,6 +46,10 @@ struct Options {
   // buffer for translated code fills, so a run repeated to just before such
   // a crash leaves it.
   bool freeTranslatedCode = true;
+  // For tests of how a failing CPU library is reported: the unicorn call of
+  // this name ("uc_open", "uc_hook_add", "uc_ctl_set_exits", ...) fails, as
+  // if the library had run out of memory, wherever the runner makes it.
+  std::string failingCall;
   Processor processor = Processor::I80386;
 };
 

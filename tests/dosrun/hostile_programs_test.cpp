@@ -133,13 +133,14 @@ const std::vector<HostileCase> Cases = {
      "dosrun: CPU fault: an instruction the emulated CPU cannot run: MOV to DR5 or DR7 (debug breakpoints are not "
      "emulated) at 0800:0100\n"},
     // MOV BX,0800h; MOV ES,BX; XOR DI,DI; MOV CX,8000h; MOV AX,0AAAAh; REP STOSW; MOV AX,4C00h; INT 21h:
-    // fills its own segment, code included, with STOSB (AAh); those run to the end of the segment.
+    // fills its own segment, code included, with STOSB (AAh); those run on, storing over the code
+    // ahead of them, to the end of the segment, where the last instruction needs a byte past it.
     {"OverwritesItsOwnSegment",
      {0xBB, 0x00, 0x08, 0x8E, 0xC3, 0x31, 0xFF, 0xB9, 0x00, 0x80, 0xB8, 0xAA, 0xAA, 0xF3, 0xAB, 0xB8, 0x00, 0x4C,
       0xCD, 0x21},
      {ReportOf, "{folder}/report.json", "{program}"}, 103,
-     "dosrun: CPU fault: CPU exception 0Dh: the code ran past the end of its segment, 0800:FFFF\n", "\"CPU fault\"",
-     -1, 180},
+     "dosrun: CPU fault: CPU exception 0Dh: the instruction at 0800:FFFF runs past the end of its segment\n",
+     "\"CPU fault\"", -1, 180},
     // MOV AL,90h; again: MOV [0108h],AL; NOP; NOP; NOP; NOP; JMP again: rewrites a NOP of the code
     // it runs, so unicorn translates that code again and again; when its buffer for translated code
     // is full, unicorn 2.0.1 crashes.
@@ -178,6 +179,30 @@ const std::vector<HostileCase> Cases = {
     {"EmptyFile", {}, {ReportOf, "{folder}/report.json", "{program}"}, 103,
      "dosrun: CPU fault: CPU exception 0Dh: the code ran past the end of its segment, 0800:FFFF\n", "\"CPU fault\"",
      32640},
+    // The BIOS writes FF D8 at B800:0000 (INT 10h AH=06h blanks the screen in attribute D8h,
+    // AH=0Eh puts FFh at the cursor, homed with AH=02h), and the program jumps there: the far
+    // CALL through a register that unicorn 2.0.1 would abort on, written by the machine.
+    {"FarCallTheBiosWrites",
+     {0xB8, 0x00, 0x06, 0xB7, 0xD8, 0x31, 0xC9, 0xBA, 0x4F, 0x18, 0xCD, 0x10, 0xB4, 0x02, 0xB7, 0x00, 0x31, 0xD2,
+      0xCD, 0x10, 0xB8, 0xFF, 0x0E, 0xCD, 0x10, 0xEA, 0x00, 0x00, 0x00, 0xB8},
+     {ReportOf, "{folder}/report.json", "{program}"}, 103,
+     "dosrun: CPU fault: invalid instruction: far CALL or JMP with a register operand (FF /3, FF /5) at B800:0000\n",
+     "\"CPU fault\"", 12},
+    // CALL 0800:010Ah; MOV AX,4C09h; INT 21h; RETF.
+    {"FarCallAndReturn", {0x9A, 0x0A, 0x01, 0x00, 0x08, 0xB8, 0x09, 0x4C, 0xCD, 0x21, 0xCB}, {"{program}"}, 9},
+    // Unicorn stops on INT 06h as on an invalid opcode; it is the software interrupt it reads as.
+    {"Int06hIsNotAnInvalidInstruction", {0xCD, 0x06}, {"{program}"}, 102,
+     "dosrun: unexpected interrupt: INT 06h with AX=0000h has no service, at 0800:0100\n"},
+    // MOV BYTE [0FFFEh],0B8h; JMP 0FFFEh: the MOV AX there has its immediate past offset FFFFh.
+    {"InstructionAcrossTheEndOfItsSegment", {0xC6, 0x06, 0xFE, 0xFF, 0xB8, 0xE9, 0xF6, 0xFE},
+     {ReportOf, "{folder}/report.json", "{program}"}, 103,
+     "dosrun: CPU fault: CPU exception 0Dh: the instruction at 0800:FFFE runs past the end of its segment\n",
+     "\"CPU fault\"", 2},
+    // MOV EBX,10000h; MOV AL,[EBX]: a 32-bit offset past the end of the data segment.
+    {"AddressPastTheEndOfItsSegment", {0x66, 0xBB, 0x00, 0x00, 0x01, 0x00, 0x67, 0x8A, 0x03},
+     {ReportOf, "{folder}/report.json", "{program}"}, 103,
+     "dosrun: CPU fault: CPU exception 0Dh: the instruction at 0800:0106 reads past the end of its segment\n",
+     "\"CPU fault\"", 2},
     {"FolderAsProgram", {}, {"{folder}"}, 100, "dosrun: cannot read {folder}: Is a directory\n"},
     {"DeviceAsProgram", {}, {"/dev/zero"}, 100, "dosrun: cannot read /dev/zero: not a regular file\n"},
     {"MissingProgram", {}, {"{folder}/NONE.COM"}, 100,

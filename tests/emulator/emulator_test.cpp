@@ -26,6 +26,7 @@ struct StopCase {
   emulator::Stop stop;
   uint8_t vector;
   std::optional<uint8_t> exitCode = std::nullopt;
+  const char* detail = nullptr;  // the outcome's words, when given
 };
 
 const StopCase StopCases[] = {
@@ -52,6 +53,88 @@ const StopCase StopCases[] = {
     // MOV AX,2000h; MOV DS,AX and then zero bytes, ADD [BX+SI],AL, to the end of
     // the segment: past offset FFFFh a 386 raises exception 0Dh.
     {"RunningPastTheSegmentIsAFault", {0xB8, 0x00, 0x20, 0x8E, 0xD8}, emulator::Stop::CpuFault, 0x0D},
+    // MOV BYTE [0FFFEh],0B8h; JMP 0FFFEh: MOV AX with its immediate past offset FFFFh.
+    {"AnInstructionAcrossTheEndOfItsSegmentIsAFault", {0xC6, 0x06, 0xFE, 0xFF, 0xB8, 0xE9, 0xF6, 0xFE},
+     emulator::Stop::CpuFault, 0x0D, std::nullopt,
+     "CPU exception 0Dh: the instruction at 0800:FFFE runs past the end of its segment"},
+    // Fifteen CS prefixes and a NOP: a 386 takes no instruction longer than 15 bytes.
+    {"AnInstructionOfSixteenBytesIsAFault",
+     {0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E, 0x90},
+     emulator::Stop::CpuFault, 0x0D, std::nullopt, "CPU exception 0Dh at 0800:0100"},
+    // MOV EBX,10000h; MOV AL,[EBX]: a 32-bit offset past FFFFh.
+    {"ReadingPastTheEndOfTheDataSegmentIsAFault", {0x66, 0xBB, 0x00, 0x00, 0x01, 0x00, 0x67, 0x8A, 0x03},
+     emulator::Stop::CpuFault, 0x0D, std::nullopt,
+     "CPU exception 0Dh: the instruction at 0800:0106 reads past the end of its segment"},
+    // MOV EBP,10000h; MOV [EBP+0],AL: through SS, a stack fault.
+    {"WritingPastTheEndOfTheStackSegmentIsAStackFault", {0x66, 0xBD, 0x00, 0x00, 0x01, 0x00, 0x67, 0x88, 0x45, 0x00},
+     emulator::Stop::CpuFault, 0x0C, std::nullopt,
+     "CPU exception 0Ch: the instruction at 0800:0106 writes past the end of the stack segment"},
+    // MOV EDI,10000h; STOSB: ES:EDI with a 32-bit address.
+    {"StoringAStringPastTheEndOfItsSegmentIsAFault", {0x66, 0xBF, 0x00, 0x00, 0x01, 0x00, 0x67, 0xAA},
+     emulator::Stop::CpuFault, 0x0D, std::nullopt,
+     "CPU exception 0Dh: the instruction at 0800:0106 writes past the end of its segment"},
+    // MOV SP,0FFFFh; POP AX: the word at SS:FFFF.
+    {"APopAtTheEndOfTheStackIsAStackFault", {0xBC, 0xFF, 0xFF, 0x58}, emulator::Stop::CpuFault, 0x0C, std::nullopt,
+     "CPU exception 0Ch: the instruction at 0800:0103 reads past the end of the stack segment"},
+    // MOV AX,[0FFFFh]: a word that a 386 does not wrap to offset 0.
+    {"AWordAtOffsetFFFFhIsAFault", {0xA1, 0xFF, 0xFF}, emulator::Stop::CpuFault, 0x0D, std::nullopt,
+     "CPU exception 0Dh: the instruction at 0800:0100 reads past the end of its segment"},
+    // MOV EBX,200000h; MOV AL,[EBX]: past the end of memory, as past the end of the segment.
+    {"ReadingPastTheEndOfMemoryIsAFault", {0x66, 0xBB, 0x00, 0x00, 0x20, 0x00, 0x67, 0x8A, 0x03},
+     emulator::Stop::CpuFault, 0x0D, std::nullopt,
+     "CPU exception 0Dh: the instruction at 0800:0106 reads past the end of its segment"},
+    // MOV EBX,0FFFFh; MOV AL,[EBX]; MOV WORD [0FFFEh],AX; MOV EAX,[0FFFCh]; MOV AX,4C03h; INT 21h:
+    // the last bytes of the segment, each access within it.
+    {"AccessesUpToTheEndOfTheSegmentAreMade",
+     {0x66, 0xBB, 0xFF, 0xFF, 0x00, 0x00, 0x67, 0x8A, 0x03, 0xA3, 0xFE, 0xFF, 0x66, 0xA1, 0xFC, 0xFF, 0xB8, 0x03,
+      0x4C, 0xCD, 0x21},
+     emulator::Stop::Ended, 0x21, 3},
+    // MOV AX,1000h; MOV ES,AX; MOV EBX,10000h; MOV AL,[EBX]; MOV AX,4C04h; INT 21h: DS:EBX past
+    // DS's end, but within ES's 64 KiB; the hooks cannot tell which segment an access was made
+    // through, so they let it be.
+    {"AnAccessPastItsSegmentWithinAnotherIsMade",
+     {0xB8, 0x00, 0x10, 0x8E, 0xC0, 0x66, 0xBB, 0x00, 0x00, 0x01, 0x00, 0x67, 0x8A, 0x03, 0xB8, 0x04, 0x4C, 0xCD,
+      0x21},
+     emulator::Stop::Ended, 0x21, 4},
+    // MOV AX,0600h; MOV BH,0D8h; XOR CX,CX; MOV DX,184Fh; INT 10h (the screen blanked in attribute
+    // D8h); MOV AH,02h; MOV BH,00h; XOR DX,DX; INT 10h; MOV AX,0EFFh; INT 10h (FFh at the top left);
+    // JMP B800:0000: the BIOS has written FF D8 there, a far CALL through a register.
+    {"AFarCallTheBiosWritesIsAnInvalidInstruction",
+     {0xB8, 0x00, 0x06, 0xB7, 0xD8, 0x31, 0xC9, 0xBA, 0x4F, 0x18, 0xCD, 0x10, 0xB4, 0x02, 0xB7, 0x00, 0x31, 0xD2,
+      0xCD, 0x10, 0xB8, 0xFF, 0x0E, 0xCD, 0x10, 0xEA, 0x00, 0x00, 0x00, 0xB8},
+     emulator::Stop::CpuFault, 0x06, std::nullopt,
+     "invalid instruction: far CALL or JMP with a register operand (FF /3, FF /5) at B800:0000"},
+    // MOV AX,0B800h; MOV ES,AX; MOV WORD ES:[0000h],0B090h; MOV WORD ES:[0002h],0CB01h (NOP; MOV AL,01h;
+    // RETF); CALL B800:0000; MOV AH,02h; MOV BH,00h; MOV DX,0001h; INT 10h; MOV AX,0E32h; INT 10h (the
+    // BIOS writes 32h over the 01h); CALL B800:0000; MOV AH,4Ch; INT 21h: the code the CPU ran once,
+    // as the BIOS changed it.
+    {"CodeTheBiosRewritesRunsAsRewritten",
+     {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0x26, 0xC7, 0x06, 0x00, 0x00, 0x90, 0xB0, 0x26, 0xC7, 0x06, 0x02, 0x00, 0x01,
+      0xCB, 0x9A, 0x00, 0x00, 0x00, 0xB8, 0xB4, 0x02, 0xB7, 0x00, 0xBA, 0x01, 0x00, 0xCD, 0x10, 0xB8, 0x32, 0x0E,
+      0xCD, 0x10, 0x9A, 0x00, 0x00, 0x00, 0xB8, 0xB4, 0x4C, 0xCD, 0x21},
+     emulator::Stop::Ended, 0x21, 0x32},
+    // CALL 0800:010Ah; MOV AX,4C09h; INT 21h; RETF: back after the CALL.
+    {"AFarReturnGoesBackAfterTheCall", {0x9A, 0x0A, 0x01, 0x00, 0x08, 0xB8, 0x09, 0x4C, 0xCD, 0x21, 0xCB},
+     emulator::Stop::Ended, 0x21, 0x09},
+    // PUSH AX; CALL 0800:010Eh; MOV AX,SP; MOV AH,4Ch; INT 21h; NOP; NOP; RETF 2: the pushed word
+    // released, SP is back at FFFEh (exit code its low byte).
+    {"AFarReturnReleasesItsCount",
+     {0x50, 0x9A, 0x0E, 0x01, 0x00, 0x08, 0x89, 0xE0, 0xB4, 0x4C, 0xCD, 0x21, 0x90, 0x90, 0xCA, 0x02, 0x00},
+     emulator::Stop::Ended, 0x21, 0xFE},
+    // CALL 0800:0000010Dh and RETF with 32-bit operands: EIP and CS as doublewords.
+    {"AFarReturnWith32BitOperands",
+     {0x66, 0x9A, 0x0D, 0x01, 0x00, 0x00, 0x00, 0x08, 0xB8, 0x0B, 0x4C, 0xCD, 0x21, 0x66, 0xCB},
+     emulator::Stop::Ended, 0x21, 0x0B},
+    // MOV SP,0FFFFh; RETF: IP would be the word at SS:FFFF.
+    {"AFarReturnPastTheEndOfTheStackIsAStackFault", {0xBC, 0xFF, 0xFF, 0xCB}, emulator::Stop::CpuFault, 0x0C,
+     std::nullopt, "CPU exception 0Ch: the instruction at 0800:0103 reads past the end of the stack segment"},
+    // Unicorn stops on INT 06h as on an invalid opcode.
+    {"Int06hIsASoftwareInterrupt", {0xCD, 0x06}, emulator::Stop::UnexpectedInterrupt, 0x06, std::nullopt,
+     "INT 06h with AX=0000h has no service, at 0800:0100"},
+    {"Int06hAfterAPrefixIsASoftwareInterrupt", {0x90, 0x2E, 0xCD, 0x06}, emulator::Stop::UnexpectedInterrupt, 0x06,
+     std::nullopt, "INT 06h with AX=0000h has no service, at 0800:0101"},
+    {"AnInvalidOpcodeIsNotInt06h", {0x90, 0x0F, 0x0B}, emulator::Stop::CpuFault, 0x06, std::nullopt,
+     "invalid instruction at 0800:0101"},
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -68,6 +151,7 @@ TEST_P(Stops, AreReportedAsWhatTheyAre) {
     EXPECT_EQ(outcome.vector, GetParam().vector);
   }
   EXPECT_EQ(outcome.exitCode, GetParam().exitCode);
+  if (GetParam().detail) EXPECT_EQ(outcome.detail, GetParam().detail);
   if (GetParam().stop == emulator::Stop::BudgetExhausted) {
     EXPECT_EQ(outcome.instructions, 40000u);
   }
@@ -143,6 +227,22 @@ TEST(MemoryHooks, EachTickCountByteReadAdvancesTimeOnce) {
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   // Five byte reads of the count at 64 clocks each, and one DOS call at 128.
   EXPECT_EQ(machine.clock(), 5u * 64 + 128);
+}
+
+TEST(MemoryHooks, AWritePastTheEndOfItsSegmentIsNotMade) {
+  // MOV AX,0E741h; MOV EBX,000B0000h; MOV [EBX],AX; MOV AX,4C00h; INT 21h: DS:EBX is B800:0000, which
+  // a 386 does not reach from DS=0800h (nor from any other segment register, each 0800h or 0).
+  Bytes program = {0xB8, 0x41, 0xE7, 0x66, 0xBB, 0x00, 0x00, 0x0B, 0x00,
+                   0x67, 0x89, 0x03, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Outcome outcome = emulator::Run(machine, program);
+  EXPECT_EQ(outcome.stop, emulator::Stop::CpuFault) << outcome.detail;
+  EXPECT_EQ(outcome.vector, 0x0D);
+  EXPECT_EQ(outcome.ip, 0x109);
+  EXPECT_EQ(outcome.instructions, 3u);
+  // The screen of mode 3 after the BIOS set it: blanks in light grey on black.
+  EXPECT_EQ(machine.peekWord(0xB8000), 0x0720);
+  EXPECT_TRUE(machine.record().only(sim::Event::Kind::VideoWrite).empty());
 }
 
 TEST(MemoryHooks, VideoWritesAreSeenByteByByteWithTheInterruptFlag) {
@@ -253,6 +353,37 @@ TEST(Limits, StandardOutputKeepsWhatItMayAndPassesEverythingOn) {
   EXPECT_EQ(passedOn, "HELLO");
   EXPECT_EQ(machine.standardOutput().bytes(), "HEL");
   EXPECT_EQ(machine.standardOutput().dropped(), 2u);
+}
+
+// Every call the runner makes into the CPU library, made to fail: the run
+// ends as the emulation's own failure (dosrun's exit status 107), with the
+// call and the library's words for it, never as a fault of the program.
+class FailingCalls : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FailingCalls, EndTheRunAsAnInternalError) {
+  // MOV [0200h],AL; MOV AX,4C07h; INT 21h: a write, a DOS call and an end.
+  Bytes program = {0xA2, 0x00, 0x02, 0xB8, 0x07, 0x4C, 0xCD, 0x21};
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Options options;
+  options.failingCall = GetParam();
+  emulator::Outcome outcome = emulator::Run(machine, program, options);
+  EXPECT_EQ(outcome.stop, emulator::Stop::InternalError);
+  EXPECT_EQ(outcome.detail, std::string(GetParam()) + ": No memory available or memory not present (UC_ERR_NOMEM)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Unicorn, FailingCalls,
+                         ::testing::Values("uc_open", "uc_mem_map_ptr", "uc_hook_add", "uc_reg_write", "uc_reg_read",
+                                           "uc_reg_read_batch", "uc_ctl_exits_enable", "uc_ctl_set_exits",
+                                           "uc_emu_start", "uc_emu_stop", "uc_ctl_remove_cache", "uc_close"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(FailingCalls, AreNotMadeWhenNoneIsNamed) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Options options;
+  options.failingCall = "uc_none";
+  emulator::Outcome outcome = emulator::Run(machine, {0xA2, 0x00, 0x02, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, options);
+  EXPECT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  EXPECT_EQ(outcome.exitCode, std::optional<uint8_t>(7));
 }
 
 }  // namespace
