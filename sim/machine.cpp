@@ -1,5 +1,6 @@
 #include "sim/machine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,10 +28,16 @@ Machine::~Machine() = default;
 
 // --- Memory as the services reach it -----------------------------------------
 
-void Machine::serviceWrite(uint32_t address, uint8_t value) {
-  address = Memory::Wrap(address);
-  memory_.setByte(address, value);
-  if (watcher_) watcher_->serviceWrote(address, value);
+void Machine::fetchBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
+  std::span<const uint8_t> all = memory_.all();
+  size_t done = 0;
+  while (done < out.size()) {
+    // Up to the end of the segment the bytes lie side by side in memory.
+    size_t piece = std::min<size_t>(out.size() - done, 0x10000u - offset);
+    std::memcpy(out.data() + done, all.data() + linear(segment, offset), piece);
+    done += piece;
+    offset = static_cast<uint16_t>(offset + piece);
+  }
 }
 
 uint16_t Machine::fetchWord(uint16_t segment, uint16_t offset) const {
@@ -44,6 +51,29 @@ uint32_t Machine::fetchDword(uint16_t segment, uint16_t offset) const {
 void Machine::storeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   store(segment, offset, value & 0xFF);
   store(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+}
+
+void Machine::storeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
+  if (watcher_) {
+    for (size_t i = 0; i < count; ++i) storeWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
+    return;
+  }
+  // Nobody to tell: straight into memory, up to the end of the segment at a
+  // time, where the bytes lie side by side.
+  std::span<uint8_t> all = memory_.all();
+  uint8_t low = value & 0xFF, high = value >> 8;
+  size_t bytes = 2 * count;
+  for (size_t done = 0; done < bytes;) {
+    size_t piece = std::min<size_t>(bytes - done, 0x10000u - offset);
+    uint8_t* at = all.data() + linear(segment, offset);
+    // Each word low byte first, from the first byte of the run on.
+    at[0] = done % 2 == 0 ? low : high;
+    if (piece > 1) at[1] = done % 2 == 0 ? high : low;
+    // The pattern doubled until the piece is full.
+    for (size_t filled = 2; filled < piece; filled *= 2) std::memcpy(at + filled, at, std::min(filled, piece - filled));
+    done += piece;
+    offset = static_cast<uint16_t>(offset + piece);
+  }
 }
 
 void Machine::storeDword(uint16_t segment, uint16_t offset, uint32_t value) {

@@ -92,9 +92,14 @@ class Machine {
   // program controls comes this way. Each byte written is told to the watcher.
   uint8_t fetch(uint16_t segment, uint16_t offset) const { return memory_.byte(linear(segment, offset)); }
   uint16_t fetchWord(uint16_t segment, uint16_t offset) const;
+  // The bytes from segment:offset on, the offset wrapping within the segment
+  // as the processor's does, into `out`.
+  void fetchBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;
   uint32_t fetchDword(uint16_t segment, uint16_t offset) const;
   void store(uint16_t segment, uint16_t offset, uint8_t value) { serviceWrite(linear(segment, offset), value); }
   void storeWord(uint16_t segment, uint16_t offset, uint16_t value);
+  // `value` into `count` words from segment:offset on, as storeWord would.
+  void storeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
   void storeDword(uint16_t segment, uint16_t offset, uint32_t value);
 
   // Memory at linear addresses, for loading, inspecting and seeding (a
@@ -189,7 +194,11 @@ class Machine {
   void seedProgramSegmentPrefix();
   bool isVideoAddress(uint32_t address) const;
   // Where every write but the program's own goes.
-  void serviceWrite(uint32_t address, uint8_t value);
+  void serviceWrite(uint32_t address, uint8_t value) {
+    address = Memory::Wrap(address);
+    memory_.all()[address] = value;
+    if (watcher_) watcher_->serviceWrote(address, value);
+  }
 
   MachineConfig config_;
   Memory memory_;

@@ -25,8 +25,10 @@ class Memory {
   static constexpr uint32_t Linear(uint16_t segment, uint16_t offset) {
     return Wrap((static_cast<uint32_t>(segment) << 4) + offset);
   }
-  // A linear address wrapped at the top of the address space.
-  static constexpr uint32_t Wrap(uint32_t linear) { return linear % Size; }
+  // A linear address wrapped at the top of the address space. Every
+  // segment:offset is already inside it (FFFF:FFFF is 10FFEFh), so only an
+  // address computed past the top pays for the division.
+  static constexpr uint32_t Wrap(uint32_t linear) { return linear < Size ? linear : linear % Size; }
 
   // Zeroed; a page no one may touch on either side, so that a stray access
   // past the ends faults at once instead of reaching the host's memory.

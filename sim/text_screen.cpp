@@ -18,9 +18,7 @@ TextScreenView ViewOfPage(const Machine& machine, uint8_t page) {
   screen.cursorRow = video.cursorRow(page);
   screen.cursorColumn = video.cursorColumn(page);
   screen.cells.resize(2u * screen.rows * screen.columns);
-  for (size_t i = 0; i < screen.cells.size(); ++i) {
-    screen.cells[i] = machine.fetch(screen.segment, static_cast<uint16_t>(screen.offset + i));
-  }
+  machine.fetchBytes(screen.segment, screen.offset, screen.cells);
   return screen;
 }
 

@@ -69,11 +69,7 @@ uint8_t VideoBios::cursorColumn(uint8_t page) const { return machine_.fetch(Bda,
 // --- The BIOS data area and the screen --------------------------------------
 
 void VideoBios::fillTextMemory(uint8_t character, uint8_t attribute) {
-  uint16_t text = segment();
-  for (uint16_t offset = 0; offset < TextMemoryBytes; offset += 2) {
-    machine_.store(text, offset, character);
-    machine_.store(text, offset + 1, attribute);
-  }
+  machine_.storeWords(segment(), 0, TextMemoryBytes / 2, static_cast<uint16_t>(attribute << 8 | character));
 }
 
 void VideoBios::setMode(uint8_t mode) {

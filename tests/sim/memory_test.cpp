@@ -213,3 +213,43 @@ TEST(SegmentedAccess, FormsTheAddressAsTheProcessorDoesWithTheA20LineEnabled) {
 }
 
 }  // namespace
+
+// --- Runs of bytes --------------------------------------------------------------
+
+// A run of words that reaches the end of its segment goes on at its offset
+// 0, as the offset wraps, whether or not a watcher is told of it; a run of
+// bytes read there wraps the same way.
+TEST(RunsOfBytes, WrapWithinTheirSegment) {
+  for (bool watched : {false, true}) {
+    Machine machine(sim::machines::VgaAnalogColour());
+    Writes watcher;
+    if (watched) machine.setMemoryWatcher(&watcher);
+    machine.storeWords(0x5000, 0xFFFD, 3, 0x1E41);  // from 5000:FFFD: 41 1E 41 | 1E 41 1E at 5000:0000
+    EXPECT_EQ(machine.peek(0x5FFFD), 0x41) << watched;
+    EXPECT_EQ(machine.peek(0x5FFFE), 0x1E) << watched;
+    EXPECT_EQ(machine.peek(0x5FFFF), 0x41) << watched;
+    EXPECT_EQ(machine.peek(0x50000), 0x1E) << watched;
+    EXPECT_EQ(machine.peek(0x50001), 0x41) << watched;
+    EXPECT_EQ(machine.peek(0x50002), 0x1E) << watched;
+    EXPECT_EQ(machine.peek(0x60000), 0x00) << watched << ": nothing past the segment";
+    EXPECT_EQ(machine.peek(0x50003), 0x00) << watched;
+    if (watched) {
+      EXPECT_EQ(watcher.writes, (std::vector<Write>{{0x5FFFD, 0x41}, {0x5FFFE, 0x1E}, {0x5FFFF, 0x41},
+                                                     {0x50000, 0x1E}, {0x50001, 0x41}, {0x50002, 0x1E}}));
+    }
+    std::vector<uint8_t> read(6);
+    machine.fetchBytes(0x5000, 0xFFFD, read);
+    EXPECT_EQ(read, (std::vector<uint8_t>{0x41, 0x1E, 0x41, 0x1E, 0x41, 0x1E})) << watched;
+  }
+}
+
+TEST(RunsOfBytes, FillAWholeSegmentAndMore) {
+  Machine machine(sim::machines::VgaAnalogColour());
+  machine.storeWords(0x2000, 0x0001, 0x8001, 0x0720);  // 65,538 bytes from 2000:0001: round once, and two more
+  EXPECT_EQ(machine.peek(0x20001), 0x20);
+  EXPECT_EQ(machine.peek(0x2FFFF), 0x20) << "offset FFFFh is odd from 0001h: the low byte";
+  EXPECT_EQ(machine.peek(0x20000), 0x07);
+  EXPECT_EQ(machine.peek(0x20002), 0x07) << "the second round writes over offsets 1 and 2";
+  EXPECT_EQ(machine.peek(0x30000), 0x00) << "nothing past the segment";
+  EXPECT_EQ(machine.peek(0x1FFFF), 0x00) << "nothing before it";
+}
