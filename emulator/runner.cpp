@@ -12,6 +12,7 @@
 
 #include <unicorn/unicorn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -246,16 +247,24 @@ struct Session : sim::MemoryWatcher {
     uint32_t to;
   };
   std::vector<Written> serviceWrites;
-  bool serviceWritesMadeExits = false;
 
-  void serviceWrote(uint32_t at, uint8_t value) override {
+  // Told of each byte as it is written; looked at once the call is over.
+  // Writes near one another (a line of text, and the cursor in the data
+  // area beside the screen) are kept as a few ranges, each a little wider
+  // than its bytes, which costs nothing but a little more translating again.
+  void serviceWrote(uint32_t at, uint8_t) override {
     if (at >= memory.size()) return;
-    serviceWritesMadeExits |= untranslatable.beforeWrite(at, 1, value);
-    if (!serviceWrites.empty() && serviceWrites.back().from <= at && at <= serviceWrites.back().to) {
-      if (at == serviceWrites.back().to) ++serviceWrites.back().to;
-    } else {
-      serviceWrites.push_back({at, at + 1});
+    constexpr uint32_t Near = 16;
+    constexpr size_t Recent = 4;
+    for (size_t i = serviceWrites.size(); i > 0 && i + Recent > serviceWrites.size(); --i) {
+      Written& w = serviceWrites[i - 1];
+      if (at + Near >= w.from && at <= w.to + Near) {
+        w.from = std::min(w.from, at);
+        w.to = std::max(w.to, at + 1);
+        return;
+      }
     }
+    serviceWrites.push_back({at, at + 1});
   }
 
   // After a call into the machine: what its services wrote is code to the
@@ -263,8 +272,9 @@ struct Session : sim::MemoryWatcher {
   // unicorn, which sees only the CPU's writes, drops what it translated of
   // the bytes before it runs them again.
   void afterServiceWrites() {
-    if (serviceWritesMadeExits) setExits();
-    serviceWritesMadeExits = false;
+    bool newExits = false;
+    for (const Written& w : serviceWrites) newExits |= untranslatable.written(w.from, w.to);
+    if (newExits) setExits();
     for (const Written& w : serviceWrites) {
       if (!check("uc_ctl_remove_cache", uc_ctl_remove_cache(uc, w.from, w.to))) break;
     }

@@ -63,6 +63,13 @@ bool UntranslatableWatch::beforeWrite(uint32_t address, int length, uint64_t val
   return scan(from, end, view, from, viewEnd);
 }
 
+bool UntranslatableWatch::written(uint32_t from, uint32_t to) {
+  if (to > size_) to = size_;
+  from = from >= LongestInstruction - 1 ? from - (LongestInstruction - 1) : 0;
+  if (from >= to) return false;
+  return scan(from, to, memory_, 0, size_);
+}
+
 bool UntranslatableWatch::scan(uint32_t from, uint32_t to, const uint8_t* view, uint32_t viewStart,
                                uint32_t viewEnd) {
   bool found = false;

@@ -40,6 +40,9 @@ class UntranslatableWatch {
   // Before `length` bytes of `value` are written at `address`: looks at every
   // place the written bytes could be part of, as they will read after the write.
   bool beforeWrite(uint32_t address, int length, uint64_t value);
+  // After the bytes [from, to) were written: looks at every place they could
+  // be part of, as memory now holds them.
+  bool written(uint32_t from, uint32_t to);
   void forget(uint32_t address) { places_.erase(address); }
   const std::set<uint64_t>& places() const { return places_; }
 
