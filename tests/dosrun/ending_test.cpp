@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/dosrun/processes.h"
+#include "tests/dosrun/scratch_files.h"
 #include "tests/support/case_table.h"
 #include "tests/support/command_run.h"
 
@@ -32,6 +33,10 @@ using case_table::CaseName;
 using case_table::PrintTo;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using scratch_files::FilesIn;
+using scratch_files::Slurp;
+using scratch_files::WriteFile;
+using scratch_files::WriteProgram;
 
 // again: JMP again
 const Bytes Loop = {0xEB, 0xFE};
@@ -39,38 +44,7 @@ const Bytes Loop = {0xEB, 0xFE};
 const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
                         0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
 
-std::string MakeFolder() {
-  std::string pattern = ::testing::TempDir() + "endingXXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  EXPECT_NE(mkdtemp(buffer.data()), nullptr);
-  return buffer.data();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string WriteProgram(const std::string& folder, const Bytes& program) {
-  std::string path = folder + "/P.COM";
-  WriteFile(path, std::string(program.begin(), program.end()));
-  return path;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* entry = dir ? readdir(dir) : nullptr) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (dir) closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::string MakeFolder() { return scratch_files::MakeFolder("ending"); }
 
 // The soft limit of core file size, as /proc/PID/limits gives it ("0", "unlimited").
 std::string CoreLimitOf(pid_t pid) {
@@ -110,7 +84,7 @@ class EndedBySignal : public ::testing::TestWithParam<EndCase> {};
 TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
   const int signal = GetParam().signal;
   std::string folder = MakeFolder(), report = folder + "/report.json";
-  std::string program = WriteProgram(folder, Loop);
+  std::string program = WriteProgram(folder + "/P.COM", Loop);
   WriteFile(report, "the report of an earlier run\n");
   // Two seconds, after which a child left running would write its report.
   pid_t dosrun = processes::Start(
@@ -179,7 +153,7 @@ class StandardOutputFailing : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(StandardOutputFailing, IsOneLineAndAFailure) {
   const OutputCase& c = GetParam();
-  std::string program = WriteProgram(MakeFolder(), WritesHi);
+  std::string program = WriteProgram(MakeFolder() + "/P.COM", WritesHi);
   std::vector<std::string> words;
   for (const std::string& w : c.words) words.push_back(w == "{program}" ? program : w);
   command_run::CommandRun run = command_run::RunCommand(DOSRUN, words, c.standardOutput);

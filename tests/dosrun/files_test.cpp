@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/dosrun/processes.h"
+#include "tests/dosrun/scratch_files.h"
 #include "tests/support/case_table.h"
 #include "tests/support/command_run.h"
 
@@ -31,6 +32,10 @@ using case_table::CaseName;
 using case_table::PrintTo;
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
+using scratch_files::FilesIn;
+using scratch_files::Slurp;
+using scratch_files::WriteFile;
+using scratch_files::WriteProgram;
 
 // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "hi"
 const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
@@ -44,37 +49,7 @@ const Bytes SaysMode13h = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x49,
 
 const std::string ReportStart = "{\n  \"machine\": \"vga\",\n";
 
-std::string MakeFolder() {
-  std::string pattern = ::testing::TempDir() + "filesXXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  EXPECT_NE(mkdtemp(buffer.data()), nullptr);
-  return buffer.data();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string WriteProgram(const std::string& path, const Bytes& program) {
-  WriteFile(path, std::string(program.begin(), program.end()));
-  return path;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  while (dirent* entry = dir ? readdir(dir) : nullptr) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  if (dir) closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::string MakeFolder() { return scratch_files::MakeFolder("files"); }
 
 std::string LinkTarget(const std::string& path) {
   char target[4096];

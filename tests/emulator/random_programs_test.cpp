@@ -73,6 +73,34 @@ class RandomPrograms : public ::testing::TestWithParam<int> {
   }
 };
 
+// Runs `program` on a copy of `machine` in a child process, as dosrun does,
+// with the report made there; how long that took.
+struct TimedRun {
+  emulator::IsolatedRun run;
+  double seconds;
+};
+
+TimedRun RunWithReport(sim::Machine& machine, const Bytes& program, const emulator::Options& options) {
+  auto start = std::chrono::steady_clock::now();
+  emulator::IsolatedRun run = emulator::RunIsolated(
+      machine, program, options, [](const sim::Machine& m, const emulator::Outcome& o) {
+        return std::vector<base::Result<std::string>>{dosrun::ReportJson(m, o, "vga")};
+      });
+  return {std::move(run), std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// What every random run must give: no failure of dosrun's own, a report,
+// the budget kept, within its time.
+void ExpectAReportWithinItsTime(const TimedRun& timed, const Bytes& program) {
+  const emulator::Outcome& outcome = timed.run.outcome;
+  ASSERT_NE(outcome.stop, emulator::Stop::InternalError) << Hex(program) << ": " << outcome.detail;
+  ASSERT_EQ(timed.run.files.size(), 1u) << Hex(program);
+  ASSERT_TRUE(timed.run.files[0]) << Hex(program) << ": " << timed.run.files[0].error();
+  ASSERT_EQ(timed.run.files[0]->rfind("{\n  \"machine\": \"vga\",\n  \"stop\": ", 0), 0u) << Hex(program);
+  ASSERT_LE(outcome.instructions, Budget) << Hex(program);
+  ASSERT_LT(timed.seconds, LongestRun) << Hex(program);
+}
+
 TEST_P(RandomPrograms, EndInAReportWithinTheirTime) {
   std::mt19937 random(0x0D05 + GetParam());
   emulator::Options options;
@@ -83,19 +111,9 @@ TEST_P(RandomPrograms, EndInAReportWithinTheirTime) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   for (int i = 0; i < ProgramsPerSeed; ++i) {
     Bytes program = RandomProgram(random);
-    auto start = std::chrono::steady_clock::now();
-    emulator::IsolatedRun run = emulator::RunIsolated(
-        machine, program, options,
-        [](const sim::Machine& m, const emulator::Outcome& o) {
-          return std::vector<base::Result<std::string>>{dosrun::ReportJson(m, o, "vga")};
-        });
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const emulator::Outcome& outcome = run.outcome;
-    ASSERT_NE(outcome.stop, emulator::Stop::InternalError) << Hex(program) << ": " << outcome.detail;
-    ASSERT_EQ(run.files.size(), 1u) << Hex(program);
-    ASSERT_EQ(run.files[0]->rfind("{\n  \"machine\": \"vga\",\n  \"stop\": ", 0), 0u) << Hex(program);
-    ASSERT_LE(outcome.instructions, Budget) << Hex(program);
-    ASSERT_LT(seconds, LongestRun) << Hex(program);
+    TimedRun timed = RunWithReport(machine, program, options);
+    ASSERT_NO_FATAL_FAILURE(ExpectAReportWithinItsTime(timed, program));
+    const emulator::Outcome& outcome = timed.run.outcome;
     ++stops[emulator::StopName(outcome.stop)];
     if (outcome.detail.rfind("invalid instruction: ", 0) == 0) ++stops["CPU fault, untranslatable"];
     if (outcome.detail.rfind("the CPU emulator failed", 0) == 0) ++stops["CPU fault, the CPU library failing"];
@@ -169,21 +187,10 @@ TEST_P(RandomScribblingPrograms, EndInAReportWithinTheirTime) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   for (int i = 0; i < ScribblingProgramsPerSeed; ++i) {
     Bytes program = ScribblingProgram(random);
-    auto start = std::chrono::steady_clock::now();
-    emulator::IsolatedRun run = emulator::RunIsolated(
-        machine, program, options,
-        [](const sim::Machine& m, const emulator::Outcome& o) {
-          return std::vector<base::Result<std::string>>{dosrun::ReportJson(m, o, "vga")};
-        });
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const emulator::Outcome& outcome = run.outcome;
-    ASSERT_NE(outcome.stop, emulator::Stop::InternalError) << Hex(program) << ": " << outcome.detail;
+    TimedRun timed = RunWithReport(machine, program, options);
+    ASSERT_NO_FATAL_FAILURE(ExpectAReportWithinItsTime(timed, program));
+    const emulator::Outcome& outcome = timed.run.outcome;
     ASSERT_NE(outcome.stop, emulator::Stop::CpuFault) << Hex(program) << ": " << outcome.detail;
-    ASSERT_EQ(run.files.size(), 1u) << Hex(program);
-    ASSERT_TRUE(run.files[0]) << Hex(program) << ": " << run.files[0].error();
-    ASSERT_EQ(run.files[0]->rfind("{\n  \"machine\": \"vga\",\n  \"stop\": ", 0), 0u) << Hex(program);
-    ASSERT_LE(outcome.instructions, Budget) << Hex(program);
-    ASSERT_LT(seconds, LongestRun) << Hex(program);
     ++stops[emulator::StopName(outcome.stop)];
   }
   std::string figures;
