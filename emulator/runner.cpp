@@ -78,7 +78,9 @@ Instruction instructionAt(const sim::Machine& m, uint32_t at) {
   Instruction i;
   if (at >= sim::Machine::MemorySize) return i;
   i.length = sim::Machine::MemorySize - at < LongestInstruction ? sim::Machine::MemorySize - at : LongestInstruction;
-  std::span<const uint8_t> code = m.memory(at, i.length);
+  // Inside memory by the two lines above: taken without a check, as this
+  // runs before every instruction.
+  std::span<const uint8_t> code = m.memory().subspan(at, i.length);
   std::memcpy(i.bytes, code.data(), code.size());
   i.prefixes = ReadPrefixes(i.bytes, i.length);
   const uint8_t* op = i.bytes + i.prefixes.length;
