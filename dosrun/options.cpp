@@ -97,16 +97,16 @@ std::string unknownOption(const char* word, int shortOption) {
   if (option.rfind("--", 0) != 0) return "unknown option -" + std::string(1, static_cast<char>(shortOption));
   std::string matches;
   int count = 0;
-  for (const OptionSpec& spec : OptionTable) {
-    if (std::string("--") .append(spec.name).rfind(option, 0) == 0) {
-      matches += std::string(count++ ? ", --" : "--") + spec.name;
+  for (const OptionEntry& entry : OptionTable) {
+    if (std::string("--") .append(entry.name).rfind(option, 0) == 0) {
+      matches += std::string(count++ ? ", --" : "--") + entry.name;
     }
   }
   if (count > 1) return "ambiguous option " + option + " (" + matches + ")";
   return "unknown option " + option;
 }
 
-std::string needs(const OptionSpec& spec) { return std::string("--") + spec.name + " needs " + spec.needs; }
+std::string needs(const OptionEntry& entry) { return std::string("--") + entry.name + " needs " + entry.needs; }
 
 // `text` after `first`, in lines of at most Width columns, each line after
 // the first begun with `indent` blanks.
@@ -158,7 +158,7 @@ const char* const ExitStatuses[][2] = {
 
 }  // namespace
 
-const std::vector<OptionSpec> OptionTable = {
+const std::vector<OptionEntry> OptionTable = {
     {"machine", "NAME", "a name", "the PC, one of the machines above (default vga)", machine},
     {"cpu", "TYPE", "one of 8086, 186, 286, 386", "the processor: 8086, 186, 286 or 386 (default 386)",
      [](Request& r, const std::string& name) -> base::Result<void> {
@@ -230,9 +230,9 @@ base::Result<Request> ParseOptions(int argc, char* const* argv) {
       return base::Failure{std::string("--") + OptionTable[optopt - 1].name + " takes no value"};
     }
     if (found == '?') return base::Failure{unknownOption(argv[optind - 1], optopt)};
-    const OptionSpec& spec = OptionTable[found - 1];
-    base::Result<void> applied = spec.apply(request, optarg ? optarg : "");
-    if (!applied) return base::Failure{applied.error().empty() ? needs(spec) : applied.error()};
+    const OptionEntry& entry = OptionTable[found - 1];
+    base::Result<void> applied = entry.apply(request, optarg ? optarg : "");
+    if (!applied) return base::Failure{applied.error().empty() ? needs(entry) : applied.error()};
   }
   if (optind >= argc) return base::Failure{"no program given"};
   request.program = argv[optind];
@@ -250,14 +250,14 @@ std::string HelpText() {
                                    "simulated PC. ") + Belongs, 0);
   help += wrapped("machines: ", machineNames(), 2);
   help += "\nOptions, each value as --name=VALUE or --name VALUE; -- ends them:\n";
-  for (const OptionSpec& spec : OptionTable) {
-    std::string name = std::string("  --") + spec.name + (spec.value ? std::string("=") + spec.value : "");
+  for (const OptionEntry& entry : OptionTable) {
+    std::string name = std::string("  --") + entry.name + (entry.value ? std::string("=") + entry.value : "");
     if (name.size() + 2 > HelpColumn) {
       help += name + "\n";
       name.clear();
     }
     name.resize(HelpColumn, ' ');
-    help += wrapped(name, spec.help, HelpColumn);
+    help += wrapped(name, entry.help, HelpColumn);
   }
   help += wrapped("  --help, --version      ", "as the one argument: this help, or the version", HelpColumn);
   help += "\n";

@@ -44,7 +44,7 @@ struct Request {
 // value in --help, or none when it takes no value; its line of --help; and
 // what it does to the request. A value that `apply` refuses without a reason
 // of its own is reported as "--NAME needs NEEDS".
-struct OptionSpec {
+struct OptionEntry {
   const char* name;
   const char* value;
   const char* needs;
@@ -52,7 +52,7 @@ struct OptionSpec {
   base::Result<void> (*apply)(Request& request, const std::string& value);
 };
 
-extern const std::vector<OptionSpec> OptionTable;
+extern const std::vector<OptionEntry> OptionTable;
 
 // The request, or the line that says what is wrong with the command line.
 base::Result<Request> ParseOptions(int argc, char* const* argv);

@@ -109,16 +109,16 @@ TEST_P(Options, GiveTheRequestOrTheReason) {
 INSTANTIATE_TEST_SUITE_P(Words, Options, ::testing::ValuesIn(ParseCases), CaseName<ParseCase>);
 
 TEST(OptionTable, EveryOptionTakesItsValueBothWays) {
-  for (const dosrun::OptionSpec& spec : dosrun::OptionTable) {
-    if (!spec.value) continue;
-    std::string name = spec.name;
+  for (const dosrun::OptionEntry& entry : dosrun::OptionTable) {
+    if (!entry.value) continue;
+    std::string name = entry.name;
     std::string value = name == "machine" ? "cga" : name == "cpu" ? "286" : "12";
-    base::Result<dosrun::Request> joined = Parse({std::string("--") + spec.name + "=" + value, "P.COM"});
-    base::Result<dosrun::Request> apart = Parse({std::string("--") + spec.name, value, "P.COM"});
-    ASSERT_TRUE(joined) << spec.name << ": " << joined.error();
-    ASSERT_TRUE(apart) << spec.name << ": " << apart.error();
-    EXPECT_EQ(Fields(*joined), Fields(*apart)) << spec.name;
-    EXPECT_NE(Fields(*joined), Defaults + " program=P.COM") << spec.name << " changed nothing";
+    base::Result<dosrun::Request> joined = Parse({std::string("--") + entry.name + "=" + value, "P.COM"});
+    base::Result<dosrun::Request> apart = Parse({std::string("--") + entry.name, value, "P.COM"});
+    ASSERT_TRUE(joined) << entry.name << ": " << joined.error();
+    ASSERT_TRUE(apart) << entry.name << ": " << apart.error();
+    EXPECT_EQ(Fields(*joined), Fields(*apart)) << entry.name;
+    EXPECT_NE(Fields(*joined), Defaults + " program=P.COM") << entry.name << " changed nothing";
   }
 }
 
@@ -150,8 +150,8 @@ TEST(OptionsText, HelpHasALineForEveryOption) {
                            "\n  --screenshot=FILE.png  draw the screen as the run left it to FILE.png\n"}) {
     EXPECT_NE(help.find(line), std::string::npos) << line;
   }
-  for (const dosrun::OptionSpec& spec : dosrun::OptionTable) {
-    EXPECT_NE(help.find(std::string("\n  --") + spec.name), std::string::npos) << spec.name;
+  for (const dosrun::OptionEntry& entry : dosrun::OptionTable) {
+    EXPECT_NE(help.find(std::string("\n  --") + entry.name), std::string::npos) << entry.name;
   }
 }
 
