@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack from the build's CPackConfig.cmake,
-# checks its fields and files, unpacks it with dpkg-deb -x into a scratch
-# folder and runs each command from there.
-#   deb_package_test.sh CPACK BUILD_DIR SCRATCH VERSION DOS_OUTPUT_DIR
+# Checks the Debian package that make_deb_package.sh made in PACKAGE_DIR: its
+# fields and files; then unpacks it with dpkg-deb -x into a scratch folder
+# and runs each command from there.
+#   deb_package_test.sh PACKAGE_DIR BUILD_DIR SCRATCH VERSION DOS_OUTPUT_DIR
 set -uo pipefail
-cpack=$1
+package_dir=$1
 build=$2
 scratch=$3
 version=$4
@@ -26,14 +26,9 @@ done
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"
-  exit 1
-fi
-packages=("$scratch"/out/*.deb)
+packages=("$package_dir"/*.deb)
 if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
-  echo "cpack made ${#packages[@]} packages, not one:"
-  ls -l "$scratch/out"
+  echo "no package in $package_dir (make_deb_package.sh makes it)"
   exit 1
 fi
 deb=${packages[0]}

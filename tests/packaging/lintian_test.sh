@@ -1,24 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack from the build's CPackConfig.cmake and
-# checks it with lintian, as Debian checks its own: any error, warning or
-# information tag fails. Pedantic tags are shown too, and decide nothing.
-#   lintian_test.sh CPACK BUILD_DIR SCRATCH
+# Checks the Debian package that make_deb_package.sh made in PACKAGE_DIR with
+# lintian, as Debian checks its own: any error, warning or information tag
+# fails. Pedantic tags are shown too, and decide nothing.
+#   lintian_test.sh PACKAGE_DIR SCRATCH
 set -uo pipefail
-cpack=$1
-build=$2
-scratch=$3
+package_dir=$1
+scratch=$2
 
 command -v lintian > /dev/null || { echo "lintian is not installed (scripts/setup.sh installs it)"; exit 1; }
 
 rm -rf "$scratch"
 mkdir -p "$scratch"
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" > "$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log"
-  exit 1
-fi
-packages=("$scratch"/out/*.deb)
+packages=("$package_dir"/*.deb)
 if [ ${#packages[@]} -ne 1 ] || [ ! -f "${packages[0]}" ]; then
-  echo "cpack made ${#packages[@]} packages, not one"
+  echo "no package in $package_dir (make_deb_package.sh makes it)"
   exit 1
 fi
 echo "lintian $(lintian --version | awk '{ print $2 }') on $(basename "${packages[0]}"):"
