@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/command_run.h"
+
 namespace processes {
 
 // Starts `program` with its standard streams on /dev/null; `inChild` runs in
@@ -29,12 +31,7 @@ inline pid_t Start(const std::string& program, const std::vector<std::string>& a
     int null = ::open("/dev/null", O_RDWR);
     for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
     if (inChild) inChild();
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    command_run::Exec(program, arguments);
   }
   return pid;
 }

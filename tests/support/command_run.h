@@ -33,6 +33,16 @@ inline std::string ReadAll(int fd) {
   return bytes;
 }
 
+// In a child process: becomes `program` with `arguments`, or ends with 127.
+[[noreturn]] inline void Exec(const std::string& program, const std::vector<std::string>& arguments) {
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 // `inChild` runs in the child once its descriptors are set, just before the
 // program starts: to give it another terminal, session or standard output.
 inline CommandRun RunCommand(const std::string& program, const std::vector<std::string>& arguments,
@@ -51,12 +61,7 @@ inline CommandRun RunCommand(const std::string& program, const std::vector<std::
     ::close(out[0]);
     ::close(err[0]);
     if (inChild) inChild();
-    std::vector<std::string> copies = arguments;
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    Exec(program, arguments);
   }
   ::close(out[1]);
   ::close(err[1]);
