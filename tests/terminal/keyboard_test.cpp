@@ -15,6 +15,34 @@ namespace {
 using case_table::CaseName;
 using case_table::PrintTo;
 
+// Both ends of a pipe that stands for a terminal's input, `typed` in it.
+class TypedInput {
+ public:
+  explicit TypedInput(const std::string& typed) {
+    if (pipe(ends_) != 0) ADD_FAILURE() << "no pipe";
+    if (write(ends_[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) ADD_FAILURE() << "short write";
+  }
+  ~TypedInput() {
+    close(ends_[0]);
+    closeWriteEnd();
+  }
+  int readEnd() const { return ends_[0]; }
+  void closeWriteEnd() {
+    if (ends_[1] >= 0) close(ends_[1]);
+    ends_[1] = -1;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+
+// What the program's first `count` polls get.
+std::vector<int> Polls(terminal::Keyboard& keyboard, size_t count) {
+  std::vector<int> got;
+  for (size_t i = 0; i < count; ++i) got.push_back(keyboard.next());
+  return got;
+}
+
 struct KeyCase {
   const char* name;
   std::string typed;
@@ -24,18 +52,11 @@ struct KeyCase {
 class TerminalKeys : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(TerminalKeys, ArriveAsThePcKeyboardGivesThem) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  ASSERT_EQ(write(pipeEnds[1], GetParam().typed.data(), GetParam().typed.size()),
-            static_cast<ssize_t>(GetParam().typed.size()));
-  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/true);
-  std::vector<int> got;
-  for (size_t i = 0; i < GetParam().keys.size(); ++i) got.push_back(keyboard.next());
-  EXPECT_EQ(got, GetParam().keys);
+  TypedInput input(GetParam().typed);
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
+  EXPECT_EQ(Polls(keyboard, GetParam().keys.size()), GetParam().keys);
   // Nothing of the sequence is left over.
   EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -83,17 +104,11 @@ struct RedirectedCase {
 class RedirectedKeys : public ::testing::TestWithParam<RedirectedCase> {};
 
 TEST_P(RedirectedKeys, StayTheBytesTheyAreToTheEndOfInput) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  ASSERT_EQ(write(pipeEnds[1], GetParam().bytes.data(), GetParam().bytes.size()),
-            static_cast<ssize_t>(GetParam().bytes.size()));
-  close(pipeEnds[1]);
-  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/false);
-  std::vector<int> got;
-  for (size_t i = 0; i < GetParam().keys.size(); ++i) got.push_back(keyboard.next());
-  EXPECT_EQ(got, GetParam().keys);
+  TypedInput input(GetParam().bytes);
+  input.closeWriteEnd();
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/false);
+  EXPECT_EQ(Polls(keyboard, GetParam().keys.size()), GetParam().keys);
   EXPECT_EQ(keyboard.next(), sim::StandardInput::EndOfInput);
-  close(pipeEnds[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, RedirectedKeys,
@@ -107,17 +122,10 @@ INSTANTIATE_TEST_SUITE_P(Bytes, RedirectedKeys,
 class KeysOfAnAsciiTerminal : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeysOfAnAsciiTerminal, AreAsciiOrElseAQuestionMarkEachByte) {
-  int pipeEnds[2];
-  ASSERT_EQ(pipe(pipeEnds), 0);
-  ASSERT_EQ(write(pipeEnds[1], GetParam().typed.data(), GetParam().typed.size()),
-            static_cast<ssize_t>(GetParam().typed.size()));
-  terminal::Keyboard keyboard(pipeEnds[0], /*fromTerminal=*/true, terminal::CharacterSet::Ascii);
-  std::vector<int> got;
-  for (size_t i = 0; i < GetParam().keys.size(); ++i) got.push_back(keyboard.next());
-  EXPECT_EQ(got, GetParam().keys);
+  TypedInput input(GetParam().typed);
+  terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true, terminal::CharacterSet::Ascii);
+  EXPECT_EQ(Polls(keyboard, GetParam().keys.size()), GetParam().keys);
   EXPECT_EQ(keyboard.next(), sim::StandardInput::NothingWaiting);
-  close(pipeEnds[0]);
-  close(pipeEnds[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, KeysOfAnAsciiTerminal,
@@ -154,26 +162,6 @@ class CountedSignals {
   struct sigaction oldInterrupt_ {}, oldQuit_ {};
 };
 
-// Both ends of a pipe that stands for a terminal's input, `typed` in it.
-class TypedInput {
- public:
-  explicit TypedInput(const std::string& typed) {
-    if (pipe(ends_) != 0) ADD_FAILURE() << "no pipe";
-    if (write(ends_[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) ADD_FAILURE() << "short write";
-  }
-  ~TypedInput() {
-    close(ends_[0]);
-    closeWriteEnd();
-  }
-  int readEnd() const { return ends_[0]; }
-  void closeWriteEnd() {
-    if (ends_[1] >= 0) close(ends_[1]);
-    ends_[1] = -1;
-  }
-
- private:
-  int ends_[2] = {-1, -1};
-};
 
 TEST(TerminalKeys, ThatSignalRaiseTheirSignalsWhenTheTerminalDoesNot) {
   CountedSignals signals;
