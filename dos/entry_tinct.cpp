@@ -1,5 +1,5 @@
-// TINCT.EXE: the start-up code calls this once the stack and data are ready.
+/* TINCT.EXE: the start-up code calls this once the data is ready. */
 #include "runtime/process.h"
 #include "tinct/colour_clear.h"
 
-extern "C" [[noreturn]] void ProgramEntry() { StartProgram(ColourClearMain); }
+void ProgramEntry(void) { StartProgram(ColourClearMain); }

@@ -1,5 +1,5 @@
-// VESTRA.EXE: the start-up code calls this once the stack and data are ready.
+/* VESTRA.EXE: the start-up code calls this once the data is ready. */
 #include "runtime/process.h"
 #include "vestra/port_table.h"
 
-extern "C" [[noreturn]] void ProgramEntry() { StartProgram(PortTableMain); }
+void ProgramEntry(void) { StartProgram(PortTableMain); }

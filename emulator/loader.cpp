@@ -12,11 +12,8 @@ namespace emulator {
 
 namespace {
 
-using pc::InsufficientMemory;
-using pc::InvalidFormat;
-using pc::PspParagraphs;
 // A COM program's image starts just past the PSP, in its segment.
-constexpr uint16_t ComLoadOffset = pc::PspParagraphs * 16;
+constexpr uint16_t ComLoadOffset = PspParagraphs * 16;
 
 uint16_t wordAt(const std::vector<uint8_t>& file, size_t at) { return file[at] | (file[at + 1] << 8); }
 
@@ -90,7 +87,7 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
 
 LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file) {
   uint16_t psp = machine.programSegmentPrefix();
-  uint16_t top = machine.fetchWord(psp, pc::PspMemoryTop);
+  uint16_t top = machine.fetchWord(psp, PspMemoryTop);
   uint16_t available = top > psp ? static_cast<uint16_t>(top - psp) : 0;
   bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
   return exe ? loadExe(machine, file, psp, available) : loadCom(machine, file, psp, available);

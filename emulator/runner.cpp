@@ -27,8 +27,7 @@ namespace emulator {
 
 namespace {
 
-constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);  // four bytes
-constexpr uint32_t InterruptFlag = platform::Registers::InterruptFlag;
+constexpr uint32_t TickCount = LinearAddress(BiosDataSegment, TimerTicks);  // four bytes
 constexpr uint8_t IntImmediate = 0xCD, Int3 = 0xCC, Into = 0xCE;
 constexpr uint8_t Cli = 0xFA, Sti = 0xFB, Popf = 0x9D, Iret = 0xCF;
 constexpr uint8_t FarReturn = 0xCB, FarReturnReleasing = 0xCA;
@@ -530,12 +529,12 @@ void onInterrupt(uc_engine*, uint32_t number, void* user) {
 // DOS ends the program whose PSP is at CS on INT 20h and on function 00h,
 // with return code 0; a COM program's RET reaches the INT 20h at PSP:0000.
 bool endsProgram(const Session& s, uint8_t vector, uint16_t cs, uint8_t function) {
-  bool end = vector == ProgramEnd || (vector == pc::DosService && function == EndProgramFunction);
+  bool end = vector == ProgramEnd || (vector == DosService && function == EndProgramFunction);
   return end && cs == s.machine.programSegmentPrefix();
 }
 
 void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
-  platform::Registers r;
+  Registers r;
   r.ax = static_cast<uint16_t>(s.reg(UC_X86_REG_EAX));
   r.bx = static_cast<uint16_t>(s.reg(UC_X86_REG_EBX));
   r.cx = static_cast<uint16_t>(s.reg(UC_X86_REG_ECX));
@@ -570,7 +569,7 @@ void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
   s.segmentsStale = true;
   // Services answer in the carry and zero flags and return with them (RETF 2);
   // every other flag is as it was at the INT.
-  constexpr uint32_t Answered = platform::Registers::CarryFlag | platform::Registers::ZeroFlag;
+  constexpr uint32_t Answered = CarryFlag | ZeroFlag;
   s.set(UC_X86_REG_EFLAGS, (eflags & ~Answered) | (r.flags & Answered));
 
   if (s.machine.ended()) s.halt(Stop::Ended, "ended through INT 21h function 4Ch");
@@ -627,7 +626,7 @@ void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
   s.guarded([&] {
     for (int i = 0; i < size; ++i) {
       uint64_t a = address + i;
-      if (inRange(a, 0, pc::LowMemoryEnd) || inRange(a, pc::VideoMemoryStart, pc::VideoMemoryEnd)) {
+      if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemoryStart, VideoMemoryEnd)) {
         s.machine.afterWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
       }
     }

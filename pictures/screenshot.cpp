@@ -14,11 +14,11 @@ constexpr uint8_t MostRows = 50;  // a VGA with its 8-line font
 Adapter AdapterOf(const sim::VideoConfig& video) {
   if (video.hasDisplayCombination) {
     switch (video.activeDisplayCode) {
-      case pc::MonochromeDisplay: return Adapter::Monochrome;
-      case pc::CgaDisplay: return Adapter::Cga;
-      case pc::EgaColourDisplay: case pc::EgaMonochromeDisplay: return Adapter::Ega;
-      case pc::VgaAnalogMonochromeDisplay: case pc::VgaAnalogColourDisplay: return Adapter::Vga;
-      case pc::McgaDigitalColourDisplay: case pc::McgaAnalogMonochromeDisplay: case pc::McgaAnalogColourDisplay:
+      case MonochromeDisplay: return Adapter::Monochrome;
+      case CgaDisplay: return Adapter::Cga;
+      case EgaColourDisplay: case EgaMonochromeDisplay: return Adapter::Ega;
+      case VgaAnalogMonochromeDisplay: case VgaAnalogColourDisplay: return Adapter::Vga;
+      case McgaDigitalColourDisplay: case McgaAnalogMonochromeDisplay: case McgaAnalogColourDisplay:
         return Adapter::Mcga;
       default: break;
     }
@@ -34,8 +34,8 @@ TextScreen ScreenOf(const sim::VideoConfig& video, const sim::TextScreenView& vi
   screen.columns = view.columns;
   screen.rows = static_cast<uint8_t>(view.rows);
   screen.analogMonochromeDisplay =
-      video.hasDisplayCombination && (video.activeDisplayCode == pc::VgaAnalogMonochromeDisplay ||
-                                      video.activeDisplayCode == pc::McgaAnalogMonochromeDisplay);
+      video.hasDisplayCombination && (video.activeDisplayCode == VgaAnalogMonochromeDisplay ||
+                                      video.activeDisplayCode == McgaAnalogMonochromeDisplay);
   screen.cells = view.cells.data();
   return screen;
 }

@@ -4,94 +4,93 @@
 #include "platform/pc.h"
 #include "runtime/service.h"
 
-namespace {
+#define BlankAttribute ((uint8_t)0x07)
+#define DefaultRows ((uint8_t)25)
 
-constexpr uint8_t BlankAttribute = 0x07;
-constexpr uint8_t DefaultRows = 25;
-constexpr uint8_t LineEnd[2] = {pc::CarriageReturn, pc::LineFeed};
+static const uint8_t LineEnd[2] = {CarriageReturn, LineFeed};
 
-constexpr uint16_t high(uint8_t value) { return static_cast<uint16_t>(value << 8); }
-constexpr uint16_t pair(uint8_t highByte, uint8_t lowByte) { return static_cast<uint16_t>(highByte << 8 | lowByte); }
-
-__attribute__((noinline)) void writeStandardOutput(const uint8_t* bytes, uint16_t length) {
-  platform::FarAddress buffer = platform::dataAddress(bytes, length);
-  platform::Registers& registers = PrepareCall(high(pc::WriteHandle), pc::StandardOutputHandle, buffer.offset);
-  registers.cx = length;
-  registers.ds = buffer.segment;
-  // A refused or short write loses the rest of it; there is no retry.
+static void WriteStandardOutput(const uint8_t *bytes, uint16_t length) {
+  FarAddress buffer;
+  Registers *registers;
+  DataAddress(bytes, length, &buffer);
+  registers = PrepareCall(BytePair(WriteHandle, 0), StandardOutputHandle, buffer.offset);
+  registers->cx = length;
+  registers->ds = buffer.segment;
+  /* A refused or short write loses the rest of it; there is no retry. */
   CallDos();
 }
 
-void printLine(const uint8_t* bytes, uint16_t length) {
-  writeStandardOutput(bytes, length);
-  writeStandardOutput(LineEnd, sizeof LineEnd);
+static void PrintBytes(const uint8_t *bytes, uint16_t length) {
+  WriteStandardOutput(bytes, length);
+  WriteStandardOutput(LineEnd, sizeof LineEnd);
 }
 
-uint8_t screenRows() {
-  uint16_t crtController = platform::readByte(pc::BiosDataSegment, pc::CrtControllerPort) |
-                           (platform::readByte(pc::BiosDataSegment, pc::CrtControllerPort + 1) << 8);
-  if (crtController == pc::MonochromeCrtController) return DefaultRows;
-  // No EGA-class BIOS leaves BL as it was.
-  if (VideoCall(high(pc::AlternateFunctions), pc::EgaInformation).bl == pc::EgaInformation) return DefaultRows;
-  return platform::readByte(pc::BiosDataSegment, pc::VideoRowsLessOne) + 1;
-}
+void PrintLine(const String *text) { PrintBytes(text->bytes, text->length); }
 
-// Moves the cursor of the displayed page; a coordinate not given stays.
-void moveCursor(const int16_t* row, const int16_t* column) {
-  uint8_t page = VideoCall(high(pc::GetVideoMode)).bh;
-  const platform::Registers& current = VideoCall(high(pc::GetCursorPosition), high(page));
-  uint8_t newRow = row ? static_cast<uint8_t>(*row - 1) : current.dh;
-  uint8_t newColumn = column ? static_cast<uint8_t>(*column - 1) : current.dl;
-  VideoCall(high(pc::SetCursorPosition), high(page), pair(newRow, newColumn));
-}
-
-uint8_t directConsoleInput(bool& none) {
-  const platform::Registers& answer = DosCall(high(pc::DirectConsoleIo), 0, pc::DirectConsoleInput);
-  none = answer.zero();
-  return answer.al;
-}
-
-}  // namespace
-
-void PrintLine(const String& text) { printLine(text.bytes(), text.length()); }
-
-void PrintLines(const char* lines) {
+void PrintLines(const char *lines) {
   while (*lines != 0) {
-    const char* end = lines;
+    const char *end = lines;
     while (*end != '\n' && *end != 0) ++end;
-    printLine(reinterpret_cast<const uint8_t*>(lines), static_cast<uint16_t>(end - lines));
+    PrintBytes((const uint8_t *)lines, (uint16_t)(end - lines));
     if (*end == 0) return;
     lines = end + 1;
   }
 }
 
-void ClearScreen() {
-  uint8_t columns = VideoCall(high(pc::GetVideoMode)).ah;
-  uint8_t rows = screenRows();
-  VideoCall(pair(pc::ScrollWindowUp, 0), high(BlankAttribute),
-            pair(static_cast<uint8_t>(rows - 1), static_cast<uint8_t>(columns - 1)));
-  VideoCall(high(pc::SetCursorPosition));
+static uint8_t ScreenRows(void) {
+  uint16_t crtController = BytePair(ReadRealByte(BiosDataSegment, (uint16_t)(CrtControllerPort + 1)),
+                                    ReadRealByte(BiosDataSegment, CrtControllerPort));
+  if (crtController == MonochromeCrtController) return DefaultRows;
+  /* No EGA-class BIOS leaves BL as it was. */
+  if (LowByte(VideoCall(BytePair(AlternateFunctions, 0), EgaInformation, 0)->bx) == EgaInformation) {
+    return DefaultRows;
+  }
+  return (uint8_t)(ReadRealByte(BiosDataSegment, VideoRowsLessOne) + 1);
 }
 
-void LocateCursor(int16_t row, int16_t column) { moveCursor(&row, &column); }
-void LocateCursorRow(int16_t row) { moveCursor(&row, nullptr); }
-void LocateCursorColumn(int16_t column) { moveCursor(nullptr, &column); }
+void ClearScreen(void) {
+  uint8_t columns = HighByte(VideoCall(BytePair(GetVideoMode, 0), 0, 0)->ax);
+  uint8_t rows = ScreenRows();
+  VideoCall(BytePair(ScrollWindowUp, 0), BytePair(BlankAttribute, 0),
+            BytePair((uint8_t)(rows - 1), (uint8_t)(columns - 1)));
+  VideoCall(BytePair(SetCursorPosition, 0), 0, 0);
+}
 
-void Beep() { VideoCall(pair(pc::TeletypeOutput, pc::Bell)); }
+/* Moves the cursor of the displayed page; a coordinate not given stays. */
+static void MoveCursor(const int16_t *row, const int16_t *column) {
+  uint8_t page = HighByte(VideoCall(BytePair(GetVideoMode, 0), 0, 0)->bx);
+  uint16_t current = VideoCall(BytePair(GetCursorPosition, 0), BytePair(page, 0), 0)->dx;
+  uint8_t newRow = row != NULL ? (uint8_t)(*row - 1) : HighByte(current);
+  uint8_t newColumn = column != NULL ? (uint8_t)(*column - 1) : LowByte(current);
+  VideoCall(BytePair(SetCursorPosition, 0), BytePair(page, 0), BytePair(newRow, newColumn));
+}
 
-String PollKey() {
-  bool none = false;
+void LocateCursor(int16_t row, int16_t column) { MoveCursor(&row, &column); }
+void LocateCursorRow(int16_t row) { MoveCursor(&row, NULL); }
+void LocateCursorColumn(int16_t column) { MoveCursor(NULL, &column); }
+
+void Beep(void) { VideoCall(BytePair(TeletypeOutput, Bell), 0, 0); }
+
+static Registers *ReadConsoleDirectly(void) {
+  return DosCall(BytePair(DirectConsoleIo, 0), 0, DirectConsoleInput);
+}
+
+void PollKey(String *result) {
   uint8_t key[2];
-  key[0] = directConsoleInput(none);
-  if (none) return String();
   uint16_t length = 1;
-  if (key[0] == 0x00) {  // an extended key: its scan code follows
-    key[1] = directConsoleInput(none);
+  Registers *answer = ReadConsoleDirectly();
+  if ((answer->flags & ZeroFlag) != 0) {
+    ReleaseString(result);
+    return;
+  }
+  key[0] = LowByte(answer->ax);
+  if (key[0] == 0x00) { /* an extended key: its scan code follows */
+    key[1] = LowByte(ReadConsoleDirectly()->ax);
     length = 2;
   }
-  return String(key, length);
+  MakeString(result, key, length);
 }
 
 void PokeByte(uint16_t segment, uint16_t offset, int16_t value) {
-  platform::writeByte(segment, offset, static_cast<uint8_t>(value));
+  WriteRealByte(segment, offset, (uint8_t)value);
 }

@@ -4,34 +4,27 @@
 #include "platform/pc.h"
 #include "runtime/service.h"
 
-namespace {
+static uint16_t programSegmentPrefix PROGRAM_STATE;
 
-struct ProcessValues {
-  uint16_t programSegmentPrefix;
-};
-ProcessValues process PROGRAM_STATE;
+#define ExitCode ((uint8_t)0)
 
-constexpr uint8_t ExitCode = 0;
+uint16_t ProgramSegmentPrefix(void) { return programSegmentPrefix; }
 
-}  // namespace
+void StartProgram(void (*mainFlow)(void)) {
+  programSegmentPrefix = PrefixSegment();
 
-uint16_t ProgramSegmentPrefix() { return process.programSegmentPrefix; }
-
-void StartProgram(void (*mainFlow)()) {
-  process.programSegmentPrefix = platform::programSegmentPrefix();
-
-  // Keep only the code, the data, the string space and the stack; a refusal is ignored.
-  PrepareCall(pc::ResizeMemoryBlock << 8, platform::residentParagraphs()).es = process.programSegmentPrefix;
+  /* Keep only the code, the data, the string space and the stack; a refusal is ignored. */
+  PrepareCall(BytePair(ResizeMemoryBlock, 0), ResidentParagraphs(), 0)->es = programSegmentPrefix;
   CallDos();
 
-  // Reals are held as their bit patterns and computed with integers, so there
-  // is no arithmetic to make ready and nothing for the end to undo.
+  /* Reals are held as their bit patterns and computed with integers, so there
+     is no arithmetic to make ready and nothing for the end to undo. */
   mainFlow();
   EndProgram();
 }
 
-void EndProgram() {
-  DosCall(static_cast<uint16_t>(pc::EndProcess << 8 | ExitCode));
+void EndProgram(void) {
+  DosCall(BytePair(EndProcess, ExitCode), 0, 0);
   for (;;) {
   }
 }

@@ -2,30 +2,30 @@
 
 #include "platform/pc.h"
 
-namespace {
+static Registers registers PROGRAM_STATE;
 
-platform::Registers registers PROGRAM_SCRATCH;
-
-__attribute__((noipa)) const platform::Registers& call(uint8_t vector) {
-  platform::callInterrupt(vector, registers, registers);
-  return registers;
-}
-
-}  // namespace
-
-// Kept out of line, each once: a call site only loads its values and calls.
-__attribute__((noipa)) platform::Registers& PrepareCall(uint16_t ax, uint16_t bx, uint16_t dx) {
-  registers = platform::Registers();
+Registers *PrepareCall(uint16_t ax, uint16_t bx, uint16_t dx) {
+  memset((void *)&registers, 0, sizeof registers);
   registers.ax = ax;
   registers.bx = bx;
   registers.dx = dx;
-  return registers;
+  return &registers;
 }
 
-__attribute__((noipa)) const platform::Registers& CallVideo() { return call(pc::VideoService); }
-__attribute__((noipa)) const platform::Registers& CallDos() { return call(pc::DosService); }
+static Registers *Call(uint8_t vector) {
+  CallInterrupt(vector, &registers, &registers);
+  return &registers;
+}
 
-__attribute__((noipa)) const platform::Registers& VideoCall(uint16_t ax) {
-  PrepareCall(ax);
+Registers *CallVideo(void) { return Call(VideoService); }
+Registers *CallDos(void) { return Call(DosService); }
+
+Registers *VideoCall(uint16_t ax, uint16_t bx, uint16_t dx) {
+  PrepareCall(ax, bx, dx);
   return CallVideo();
+}
+
+Registers *DosCall(uint16_t ax, uint16_t bx, uint16_t dx) {
+  PrepareCall(ax, bx, dx);
+  return CallDos();
 }

@@ -19,7 +19,7 @@ struct VideoConfig {
   const char* name = "";
 
   uint8_t mode = 3;                   // BIOS video mode at start
-  uint16_t crtControllerPort = pc::ColourCrtController;
+  uint16_t crtControllerPort = ColourCrtController;
   bool colourStatusPort = true;       // port 3DAh answers (colour adapters)
   bool monochromeStatusPort = false;  // port 3BAh answers (monochrome adapters)
   bool herculesVerticalSync = false;  // bit 7 of 3BAh follows vertical sync
@@ -44,7 +44,7 @@ struct VideoConfig {
 struct MachineConfig {
   VideoConfig video;
   uint32_t startTicks = 0x000C0000;   // about 10:59 in the morning
-  uint16_t serialPorts[4] = {pc::Com1BasePort, pc::Com2BasePort, 0, 0};
+  uint16_t serialPorts[4] = {Com1BasePort, Com2BasePort, 0, 0};
   uint16_t programSegmentPrefix = 0x0800;
   uint16_t memoryTopSegment = 0xA000;  // 640 KB
 };

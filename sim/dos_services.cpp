@@ -10,20 +10,20 @@ namespace sim {
 std::string CommandTailFromArguments(const std::vector<std::string>& arguments) {
   std::string tail;
   for (const std::string& argument : arguments) tail += " " + argument;
-  if (tail.size() > pc::CommandTailMaximum) tail.resize(pc::CommandTailMaximum);
+  if (tail.size() > CommandTailMaximum) tail.resize(CommandTailMaximum);
   return tail;
 }
 
 void DosServices::setCommandTail(const std::string& tail) {
-  uint8_t length = static_cast<uint8_t>(tail.size() < pc::CommandTailMaximum ? tail.size() : pc::CommandTailMaximum);
+  uint8_t length = static_cast<uint8_t>(tail.size() < CommandTailMaximum ? tail.size() : CommandTailMaximum);
   uint16_t psp = machine_.programSegmentPrefix();
-  machine_.store(psp, pc::CommandTailLength, length);
-  for (uint8_t i = 0; i < length; ++i) machine_.store(psp, pc::CommandTail + i, static_cast<uint8_t>(tail[i]));
-  machine_.store(psp, pc::CommandTail + length, pc::CarriageReturn);
+  machine_.store(psp, PspCommandTailLength, length);
+  for (uint8_t i = 0; i < length; ++i) machine_.store(psp, PspCommandTail + i, static_cast<uint8_t>(tail[i]));
+  machine_.store(psp, PspCommandTail + length, CarriageReturn);
 }
 
 // BX handle, CX bytes at DS:DX; AX bytes written, or with carry set an error.
-void DosServices::writeHandle(platform::Registers& r) {
+void DosServices::writeHandle(Registers& r) {
   // DOS takes the buffer offset by offset: past FFFFh the offset wraps within DS.
   std::string bytes(r.cx, '\0');
   for (uint16_t i = 0; i < r.cx; ++i) bytes[i] = static_cast<char>(machine_.fetch(r.ds, static_cast<uint16_t>(r.dx + i)));
@@ -34,9 +34,9 @@ void DosServices::writeHandle(platform::Registers& r) {
     record.add(std::move(event));
   }
 
-  if (r.bx != pc::StandardOutputHandle || output_.closed()) {
-    r.setFlag(platform::Registers::CarryFlag, true);
-    r.ax = pc::InvalidHandle;
+  if (r.bx != StandardOutputHandle || output_.closed()) {
+    r.setFlag(CarryFlag, true);
+    r.ax = InvalidHandle;
     return;
   }
   size_t written = output_.accept(bytes.data(), bytes.size());
@@ -44,52 +44,52 @@ void DosServices::writeHandle(platform::Registers& r) {
     VideoBios& video = machine_.videoBios();
     for (size_t i = 0; i < written; ++i) video.teletype(static_cast<uint8_t>(bytes[i]), video.displayedPage());
   }
-  r.setFlag(platform::Registers::CarryFlag, false);
+  r.setFlag(CarryFlag, false);
   r.ax = static_cast<uint16_t>(written);
 }
 
 // AL the key, zero flag clear; or the zero flag set when none is waiting.
-void DosServices::directConsoleInput(platform::Registers& r) {
+void DosServices::directConsoleInput(Registers& r) {
   if (Observer* observer = machine_.observer()) observer->beforeKeyPoll(machine_);
   std::optional<uint8_t> key = input_.poll();
-  r.setFlag(platform::Registers::ZeroFlag, !key.has_value());
+  r.setFlag(ZeroFlag, !key.has_value());
   r.al = key.value_or(0);
 }
 
 // ES block, BX paragraphs; with carry set, AX the error and BX the most there is.
-void DosServices::resizeMemoryBlock(platform::Registers& r) {
+void DosServices::resizeMemoryBlock(Registers& r) {
   resize_ = ResizeRequest{r.es, r.bx};
   const MachineConfig& config = machine_.config();
   uint16_t available = config.memoryTopSegment - r.es;
   bool fits = r.es == config.programSegmentPrefix && r.bx <= available;
   if (refuseResize_ || !fits) {
-    r.setFlag(platform::Registers::CarryFlag, true);
-    r.ax = pc::InsufficientMemory;
+    r.setFlag(CarryFlag, true);
+    r.ax = InsufficientMemory;
     r.bx = available;
   } else {
-    r.setFlag(platform::Registers::CarryFlag, false);
+    r.setFlag(CarryFlag, false);
   }
 }
 
 // AL the return code.
-void DosServices::endProcess(platform::Registers& r) {
+void DosServices::endProcess(Registers& r) {
   exitCode_ = r.al;
   if (Observer* observer = machine_.observer()) observer->atEnd(machine_);
 }
 
-bool DosServices::service(platform::Registers& r) {
+bool DosServices::service(Registers& r) {
   switch (r.ah) {
-    case pc::DirectConsoleIo:
-      if (r.dl != pc::DirectConsoleInput) return false;  // output of DL is not used
+    case DirectConsoleIo:
+      if (r.dl != DirectConsoleInput) return false;  // output of DL is not used
       directConsoleInput(r);
       return true;
-    case pc::WriteHandle:
+    case WriteHandle:
       writeHandle(r);
       return true;
-    case pc::ResizeMemoryBlock:
+    case ResizeMemoryBlock:
       resizeMemoryBlock(r);
       return true;
-    case pc::EndProcess:
+    case EndProcess:
       endProcess(r);
       return true;
     default:

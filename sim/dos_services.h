@@ -28,7 +28,7 @@ class DosServices {
   explicit DosServices(Machine& machine) : machine_(machine) {}
 
   // INT 21h with `r`, answered in place; false for a function this DOS lacks.
-  bool service(platform::Registers& r);
+  bool service(Registers& r);
 
   // Stores `tail` in the PSP as DOS does: its length, its bytes (as many as
   // the PSP keeps) and a carriage return.
@@ -48,10 +48,10 @@ class DosServices {
   void restart(const DosServices& image);
 
  private:
-  void writeHandle(platform::Registers& r);
-  void directConsoleInput(platform::Registers& r);
-  void resizeMemoryBlock(platform::Registers& r);
-  void endProcess(platform::Registers& r);
+  void writeHandle(Registers& r);
+  void directConsoleInput(Registers& r);
+  void resizeMemoryBlock(Registers& r);
+  void endProcess(Registers& r);
 
   Machine& machine_;
   std::optional<uint8_t> exitCode_;

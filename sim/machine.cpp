@@ -10,9 +10,9 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t Bda = pc::BiosDataSegment;
+constexpr uint16_t Bda = BiosDataSegment;
 
-constexpr uint32_t TickCount = pc::Linear(pc::BiosDataSegment, pc::TimerTicks);
+constexpr uint32_t TickCount = LinearAddress(BiosDataSegment, TimerTicks);
 
 }  // namespace
 
@@ -135,36 +135,36 @@ void Machine::restartFrom(const Machine& image, std::span<const MemoryRange> cha
 
 void Machine::seedBiosDataArea() {
   for (int port = 0; port < 4; ++port) {
-    storeWord(Bda, static_cast<uint16_t>(pc::SerialPortTable + 2 * port), config_.serialPorts[port]);
+    storeWord(Bda, static_cast<uint16_t>(SerialPortTable + 2 * port), config_.serialPorts[port]);
   }
   int serialCount = 0;
   for (uint16_t port : config_.serialPorts) serialCount += port != 0;
-  bool monochrome = config_.video.crtControllerPort == pc::MonochromeCrtController;
+  bool monochrome = config_.video.crtControllerPort == MonochromeCrtController;
   // One floppy drive, one printer, the serial ports and the initial video mode.
   uint16_t equipment = 0x4001 | (serialCount << 9) | (monochrome ? 0x30 : 0x20);
-  storeWord(Bda, pc::EquipmentWord, equipment);
-  storeWord(Bda, pc::MemorySizeKilobytes, 640);
-  storeWord(Bda, pc::CrtControllerPort, config_.video.crtControllerPort);
-  storeDword(Bda, pc::TimerTicks, config_.startTicks);
+  storeWord(Bda, EquipmentWord, equipment);
+  storeWord(Bda, MemorySizeKilobytes, 640);
+  storeWord(Bda, CrtControllerPort, config_.video.crtControllerPort);
+  storeDword(Bda, TimerTicks, config_.startTicks);
   if (config_.video.hasEgaInformation) {
-    store(Bda, pc::EgaMiscellaneous, 0x60);
-    store(Bda, pc::EgaSwitches, config_.video.egaSwitches);
+    store(Bda, EgaMiscellaneous, 0x60);
+    store(Bda, EgaSwitches, config_.video.egaSwitches);
   }
 }
 
 // INT 20h at its start, the top of memory at 02h and an empty command tail.
 void Machine::seedProgramSegmentPrefix() {
   uint16_t psp = config_.programSegmentPrefix;
-  store(psp, pc::PspEndCall, 0xCD);
-  store(psp, pc::PspEndCall + 1, 0x20);
-  storeWord(psp, pc::PspMemoryTop, config_.memoryTopSegment);
+  store(psp, PspEndCall, 0xCD);
+  store(psp, PspEndCall + 1, 0x20);
+  storeWord(psp, PspMemoryTop, config_.memoryTopSegment);
   dos_.setCommandTail("");
 }
 
 // --- Memory as the program sees it ------------------------------------------
 
 bool Machine::isVideoAddress(uint32_t address) const {
-  return address >= pc::VideoMemoryStart && address < pc::VideoMemoryEnd;
+  return address >= VideoMemoryStart && address < VideoMemoryEnd;
 }
 
 void Machine::beforeRead(uint32_t address) {
@@ -176,9 +176,9 @@ void Machine::beforeRead(uint32_t address) {
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
-  if (address < pc::LowMemoryEnd || isVideoAddress(address)) standardInput().programActed();
+  if (address < LowMemoryEnd || isVideoAddress(address)) standardInput().programActed();
   if (!record_.enabled()) return;
-  if (address < pc::LowMemoryEnd) {
+  if (address < LowMemoryEnd) {
     Event event(Event::Kind::LowMemoryWrite);
     event.address = address;
     event.value = value;
@@ -238,16 +238,16 @@ uint8_t Machine::inPort(uint16_t port) {
 
 // --- Interrupts -------------------------------------------------------------
 
-bool Machine::interrupt(uint8_t vector, platform::Registers& registers) {
-  bool keyPoll = vector == pc::DosService && registers.ah == pc::DirectConsoleIo &&
-                 registers.dl == pc::DirectConsoleInput;
+bool Machine::interrupt(uint8_t vector, Registers& registers) {
+  bool keyPoll = vector == DosService && registers.ah == DirectConsoleIo &&
+                 registers.dl == DirectConsoleInput;
   if (!keyPoll) standardInput().programActed();
   timer_.spend(InterruptCost);
-  platform::Registers in = registers;
+  Registers in = registers;
   bool answered = false;
   switch (vector) {
-    case pc::VideoService: answered = video_.service(registers); break;
-    case pc::DosService: answered = dos_.service(registers); break;
+    case VideoService: answered = video_.service(registers); break;
+    case DosService: answered = dos_.service(registers); break;
   }
   if (!answered) registers = in;
   if (record_.enabled()) {

@@ -62,7 +62,7 @@ class Machine {
   // Simulated time is counted in clocks of the timer chip. Time passes only
   // when the program does something the machine sees, so every run is
   // repeatable; these are the clocks each such thing costs.
-  static constexpr uint64_t ClocksPerTick = pc::ClocksPerTick;
+  static constexpr uint64_t ClocksPerTick = ::ClocksPerTick;
   static constexpr uint64_t TickReadCost = 64;
   static constexpr uint64_t PortReadCost = 1;
   static constexpr uint64_t InterruptCost = 128;
@@ -135,7 +135,7 @@ class Machine {
   bool interruptsEnabled() const { return interruptsEnabled_; }
   // INT vector with `registers`, answered in place. False, with the registers
   // as they were, when the machine has no such service.
-  bool interrupt(uint8_t vector, platform::Registers& registers);
+  bool interrupt(uint8_t vector, Registers& registers);
 
   // The parts.
   Timer& timer() { return timer_; }
@@ -174,7 +174,7 @@ class Machine {
 
   // The program segment prefix and its command tail.
   uint16_t programSegmentPrefix() const { return config_.programSegmentPrefix; }
-  uint16_t programDataSegment() const { return config_.programSegmentPrefix + pc::PspParagraphs; }
+  uint16_t programDataSegment() const { return config_.programSegmentPrefix + PspParagraphs; }
   void setCommandTail(const std::string& tail) { dos_.setCommandTail(tail); }
   std::optional<ResizeRequest> resizeRequest() const { return dos_.resizeRequest(); }
   void refuseResize() { dos_.refuseResize(); }

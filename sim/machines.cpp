@@ -10,7 +10,7 @@ MachineConfig monochromeText(const char* name) {
   MachineConfig config;
   config.video.name = name;
   config.video.mode = 7;
-  config.video.crtControllerPort = pc::MonochromeCrtController;
+  config.video.crtControllerPort = MonochromeCrtController;
   config.video.colourStatusPort = false;
   config.video.monochromeStatusPort = true;
   return config;
@@ -20,7 +20,7 @@ MachineConfig colourText(const char* name) {
   MachineConfig config;
   config.video.name = name;
   config.video.mode = 3;
-  config.video.crtControllerPort = pc::ColourCrtController;
+  config.video.crtControllerPort = ColourCrtController;
   config.video.colourStatusPort = true;
   return config;
 }
@@ -28,7 +28,7 @@ MachineConfig colourText(const char* name) {
 void withDisplayCombination(MachineConfig& config, uint8_t active) {
   config.video.hasDisplayCombination = true;
   config.video.activeDisplayCode = active;
-  config.video.alternateDisplayCode = pc::NoDisplay;
+  config.video.alternateDisplayCode = NoDisplay;
 }
 
 void withEgaInformation(MachineConfig& config, bool monochrome, uint8_t switches) {
@@ -71,7 +71,7 @@ MachineConfig ColourGraphicsAdapter() { return colourText("a colour graphics ada
 
 MachineConfig ColourGraphicsAdapterWithDisplayCombination() {
   MachineConfig config = colourText("a colour graphics adapter behind a BIOS with the display combination service");
-  withDisplayCombination(config, pc::CgaDisplay);
+  withDisplayCombination(config, CgaDisplay);
   return config;
 }
 
@@ -87,20 +87,20 @@ MachineConfig EgaMonochrome(uint8_t switches) {
   return config;
 }
 
-MachineConfig VgaAnalogColour() { return vga("a VGA with analog colour display", false, pc::VgaAnalogColourDisplay); }
+MachineConfig VgaAnalogColour() { return vga("a VGA with analog colour display", false, VgaAnalogColourDisplay); }
 
 MachineConfig VgaAnalogColourAtMonochromePort() {
-  return vga("a VGA with analog colour display at the monochrome CRT controller", true, pc::VgaAnalogColourDisplay);
+  return vga("a VGA with analog colour display at the monochrome CRT controller", true, VgaAnalogColourDisplay);
 }
 
-MachineConfig VgaAnalogMonochrome() { return vga("a VGA with analog monochrome display", true, pc::VgaAnalogMonochromeDisplay); }
+MachineConfig VgaAnalogMonochrome() { return vga("a VGA with analog monochrome display", true, VgaAnalogMonochromeDisplay); }
 
 MachineConfig VgaAnalogMonochromeAtColourPort() {
-  return vga("a VGA with analog monochrome display at the colour CRT controller", false, pc::VgaAnalogMonochromeDisplay);
+  return vga("a VGA with analog monochrome display at the colour CRT controller", false, VgaAnalogMonochromeDisplay);
 }
 
-MachineConfig McgaAnalogMonochrome() { return mcga("an MCGA with analog monochrome display", pc::McgaAnalogMonochromeDisplay); }
+MachineConfig McgaAnalogMonochrome() { return mcga("an MCGA with analog monochrome display", McgaAnalogMonochromeDisplay); }
 
-MachineConfig McgaAnalogColour() { return mcga("an MCGA with analog colour display", pc::McgaAnalogColourDisplay); }
+MachineConfig McgaAnalogColour() { return mcga("an MCGA with analog colour display", McgaAnalogColourDisplay); }
 
 }  // namespace sim::machines

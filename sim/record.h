@@ -26,8 +26,8 @@ struct Event {
 
   Kind kind;
   uint8_t vector = 0;
-  platform::Registers in{};
-  platform::Registers out{};
+  Registers in{};
+  Registers out{};
   uint16_t port = 0;
   uint8_t value = 0;
   uint32_t address = 0;

@@ -41,7 +41,7 @@ void StandardInput::connect(std::function<int()> source) { source_ = std::move(s
 std::optional<uint8_t> StandardInput::poll() {
   if (source_) {
     int next = source_();
-    if (next == EndOfInput) return pc::EndOfFile;
+    if (next == EndOfInput) return EndOfFile;
     if (next == NothingWaiting) return std::nullopt;
     ++consumed_;
     return static_cast<uint8_t>(next);
@@ -56,7 +56,7 @@ std::optional<uint8_t> StandardInput::poll() {
     }
     // Redirected input at its end answers an end-of-file byte, so that a
     // wait for a key ends instead of hanging.
-    if (redirected_) return pc::EndOfFile;
+    if (redirected_) return EndOfFile;
     return std::nullopt;
   }
   unanswerablePolls_ = 0;

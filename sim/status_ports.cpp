@@ -11,15 +11,15 @@ constexpr uint8_t UnusedBits = 0xF0;  // read as 1 on every adapter here
 
 std::optional<uint8_t> StatusPorts::read(uint16_t port) const {
   const VideoConfig& video = machine_.video();
-  if (port == pc::ColourStatusPort && video.colourStatusPort) return colourStatus();
-  if (port == pc::MonochromeStatusPort && video.monochromeStatusPort) return monochromeStatus();
+  if (port == ColourStatusPort && video.colourStatusPort) return colourStatus();
+  if (port == MonochromeStatusPort && video.monochromeStatusPort) return monochromeStatus();
   return std::nullopt;
 }
 
 uint8_t StatusPorts::colourStatus() const {
   switch (machine_.video().retraceSignal) {
     case StatusSignal::StuckLow: return UnusedBits;
-    case StatusSignal::StuckHigh: return UnusedBits | pc::DisplayInactive | pc::VerticalRetrace;
+    case StatusSignal::StuckHigh: return UnusedBits | DisplayInactive | VerticalRetrace;
     case StatusSignal::Running: break;
   }
   // 262 lines of 76 timer clocks each (15,700 a second); 200 of them are drawn,
@@ -29,7 +29,7 @@ uint8_t StatusPorts::colourStatus() const {
   uint64_t inLine = clock % 76;
   bool drawing = line < 200 && inLine < 50;
   bool verticalRetrace = line >= 224 && line < 227;
-  return UnusedBits | (drawing ? 0 : pc::DisplayInactive) | (verticalRetrace ? pc::VerticalRetrace : 0);
+  return UnusedBits | (drawing ? 0 : DisplayInactive) | (verticalRetrace ? VerticalRetrace : 0);
 }
 
 uint8_t StatusPorts::monochromeStatus() const {
@@ -38,7 +38,7 @@ uint8_t StatusPorts::monochromeStatus() const {
   // About 50 frames a second; bit 7 is low during the vertical sync pulse.
   constexpr uint64_t Frame = 23864;
   bool sync = machine_.clock() % Frame < 1200;
-  return sync ? UnusedBits & ~pc::HerculesVerticalSync : UnusedBits;
+  return sync ? UnusedBits & ~HerculesVerticalSync : UnusedBits;
 }
 
 }  // namespace sim

@@ -5,14 +5,14 @@
 
 namespace sim {
 
-uint32_t Timer::ticks() const { return machine_.fetchDword(pc::BiosDataSegment, pc::TimerTicks); }
+uint32_t Timer::ticks() const { return machine_.fetchDword(BiosDataSegment, TimerTicks); }
 
-void Timer::setTicks(uint32_t ticks) { machine_.storeDword(pc::BiosDataSegment, pc::TimerTicks, ticks); }
+void Timer::setTicks(uint32_t ticks) { machine_.storeDword(BiosDataSegment, TimerTicks, ticks); }
 
 void Timer::elapse(uint64_t clocks) {
-  uint64_t before = clock_ / pc::ClocksPerTick;
+  uint64_t before = clock_ / ClocksPerTick;
   clock_ += clocks;
-  uint64_t after = clock_ / pc::ClocksPerTick;
+  uint64_t after = clock_ / ClocksPerTick;
   for (uint64_t tick = before; tick < after; ++tick) interruptRequest();
 }
 
@@ -36,9 +36,9 @@ void Timer::deliverPending() {
 // What the BIOS handler of INT 08h does on each tick.
 void Timer::countTick() {
   uint32_t count = ticks() + 1;
-  if (count >= pc::TicksPerDay) {
+  if (count >= TicksPerDay) {
     count = 0;
-    machine_.store(pc::BiosDataSegment, pc::TimerOverflow, 1);
+    machine_.store(BiosDataSegment, TimerOverflow, 1);
   }
   setTicks(count);
 }

@@ -7,7 +7,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t Bda = pc::BiosDataSegment;
+constexpr uint16_t Bda = BiosDataSegment;
 
 // What a mode set clears: all pages of the text memory.
 constexpr uint16_t TextMemoryBytes = 0x8000;
@@ -26,7 +26,7 @@ ModeInfo modeInfo(uint8_t mode) {
   }
 }
 
-uint16_t cursorOffset(uint8_t page) { return static_cast<uint16_t>(pc::CursorPositions + 2 * page); }
+uint16_t cursorOffset(uint8_t page) { return static_cast<uint16_t>(CursorPositions + 2 * page); }
 
 // A cell of the page at `pageOffset`, on a screen `columns` wide.
 uint16_t cellIn(uint16_t pageOffset, uint8_t columns, int row, int column) {
@@ -40,21 +40,21 @@ uint16_t cellIn(uint16_t pageOffset, uint8_t columns, int row, int column) {
 // size, and a cell's offset that plus twice its index, each cut to 16 bits,
 // in the segment of the mode's text memory.
 
-uint8_t VideoBios::mode() const { return machine_.fetch(Bda, pc::VideoMode); }
-uint8_t VideoBios::columns() const { return machine_.fetch(Bda, pc::VideoColumns); }
-uint8_t VideoBios::displayedPage() const { return machine_.fetch(Bda, pc::DisplayedPage); }
+uint8_t VideoBios::mode() const { return machine_.fetch(Bda, VideoMode); }
+uint8_t VideoBios::columns() const { return machine_.fetch(Bda, VideoColumns); }
+uint8_t VideoBios::displayedPage() const { return machine_.fetch(Bda, DisplayedPage); }
 
 uint16_t VideoBios::rows() const {
   if (!machine_.video().keepsRowCount) return 25;
-  return machine_.fetch(Bda, pc::VideoRowsLessOne) + 1;
+  return machine_.fetch(Bda, VideoRowsLessOne) + 1;
 }
 
 uint16_t VideoBios::segment() const {
-  return modeInfo(mode()).monochrome ? pc::MonochromeVideoSegment : pc::ColourVideoSegment;
+  return modeInfo(mode()).monochrome ? MonochromeVideoSegment : ColourVideoSegment;
 }
 
 uint16_t VideoBios::pageOffset(uint8_t page) const {
-  return static_cast<uint16_t>(page * machine_.fetchWord(Bda, pc::VideoPageSize));
+  return static_cast<uint16_t>(page * machine_.fetchWord(Bda, VideoPageSize));
 }
 
 uint16_t VideoBios::cellOffset(uint8_t page, uint8_t row, uint8_t column) const {
@@ -74,32 +74,32 @@ void VideoBios::fillTextMemory(uint8_t character, uint8_t attribute) {
 
 void VideoBios::setMode(uint8_t mode) {
   ModeInfo info = modeInfo(mode);
-  machine_.store(Bda, pc::VideoMode, mode);
-  machine_.storeWord(Bda, pc::VideoColumns, info.columns);
-  machine_.storeWord(Bda, pc::VideoPageSize, info.pageSize);
-  machine_.storeWord(Bda, pc::VideoPageOffset, 0);
+  machine_.store(Bda, VideoMode, mode);
+  machine_.storeWord(Bda, VideoColumns, info.columns);
+  machine_.storeWord(Bda, VideoPageSize, info.pageSize);
+  machine_.storeWord(Bda, VideoPageOffset, 0);
   for (uint8_t page = 0; page < 8; ++page) machine_.storeWord(Bda, cursorOffset(page), 0);
-  machine_.storeWord(Bda, pc::CursorShape, info.monochrome ? 0x0B0C : 0x0607);
-  machine_.store(Bda, pc::DisplayedPage, 0);
-  machine_.store(Bda, pc::CrtModeControl, 0x29);  // text, video on, blinking: the same byte on every adapter
-  machine_.store(Bda, pc::CrtPalette, 0x30);
+  machine_.storeWord(Bda, CursorShape, info.monochrome ? 0x0B0C : 0x0607);
+  machine_.store(Bda, DisplayedPage, 0);
+  machine_.store(Bda, CrtModeControl, 0x29);  // text, video on, blinking: the same byte on every adapter
+  machine_.store(Bda, CrtPalette, 0x30);
   if (machine_.video().keepsRowCount) {
-    machine_.store(Bda, pc::VideoRowsLessOne, 24);
-    machine_.storeWord(Bda, pc::CharacterHeight, info.monochrome ? 14 : 16);
+    machine_.store(Bda, VideoRowsLessOne, 24);
+    machine_.storeWord(Bda, CharacterHeight, info.monochrome ? 14 : 16);
   }
   fillTextMemory(' ', 0x07);
 }
 
 void VideoBios::setTextRows(uint8_t rows) {
-  machine_.store(Bda, pc::VideoRowsLessOne, rows - 1);
+  machine_.store(Bda, VideoRowsLessOne, rows - 1);
   uint16_t bytes = static_cast<uint16_t>(rows * columns() * 2);
-  machine_.storeWord(Bda, pc::VideoPageSize, (bytes + 0xFF) & 0xFF00);
+  machine_.storeWord(Bda, VideoPageSize, (bytes + 0xFF) & 0xFF00);
   fillTextMemory(' ', 0x07);
 }
 
 void VideoBios::setDisplayedPage(uint8_t page) {
-  machine_.store(Bda, pc::DisplayedPage, page);
-  machine_.storeWord(Bda, pc::VideoPageOffset, pageOffset(page));
+  machine_.store(Bda, DisplayedPage, page);
+  machine_.storeWord(Bda, VideoPageOffset, pageOffset(page));
 }
 
 void VideoBios::setCursor(uint8_t page, uint8_t row, uint8_t column) {
@@ -149,10 +149,10 @@ void VideoBios::teletype(uint8_t character, uint8_t page) {
   uint8_t column = cursorColumn(page);
   bool newLine = false;
   switch (character) {
-    case pc::Bell: bell(); return;  // the cursor stays
-    case pc::CarriageReturn: column = 0; break;
-    case pc::LineFeed: newLine = true; break;
-    case pc::Backspace: if (column > 0) --column; break;
+    case Bell: bell(); return;  // the cursor stays
+    case CarriageReturn: column = 0; break;
+    case LineFeed: newLine = true; break;
+    case Backspace: if (column > 0) --column; break;
     default: {
       machine_.store(segment(), cellOffset(page, row, column), character);
       if (++column == columns()) {
@@ -174,32 +174,32 @@ void VideoBios::teletype(uint8_t character, uint8_t page) {
 
 // --- INT 10h ------------------------------------------------------------------
 
-bool VideoBios::service(platform::Registers& r) {
+bool VideoBios::service(Registers& r) {
   const VideoConfig& adapter = machine_.video();
   switch (r.ah) {
-    case pc::SetCursorPosition:  // BH page, DH row, DL column
+    case SetCursorPosition:  // BH page, DH row, DL column
       setCursor(r.bh & 7, r.dh, r.dl);
       return true;
-    case pc::GetCursorPosition:  // of page BH, and the cursor shape in CX
+    case GetCursorPosition:  // of page BH, and the cursor shape in CX
       r.dh = cursorRow(r.bh & 7);
       r.dl = cursorColumn(r.bh & 7);
-      r.cx = machine_.fetchWord(Bda, pc::CursorShape);
+      r.cx = machine_.fetchWord(Bda, CursorShape);
       return true;
-    case pc::ScrollWindowUp:  // AL lines (0 blanks), BH attribute, CH,CL to DH,DL
+    case ScrollWindowUp:  // AL lines (0 blanks), BH attribute, CH,CL to DH,DL
       if (scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage())) {
         if (Observer* observer = machine_.observer()) observer->afterScreenCleared(machine_);
       }
       return true;
-    case pc::TeletypeOutput:  // AL character, on the displayed page
+    case TeletypeOutput:  // AL character, on the displayed page
       teletype(r.al, displayedPage());
       return true;
-    case pc::GetVideoMode:
+    case GetVideoMode:
       r.ah = columns();
       r.al = mode();
       r.bh = displayedPage();
       return true;
-    case pc::AlternateFunctions:
-      if (r.bl != pc::EgaInformation) return false;
+    case AlternateFunctions:
+      if (r.bl != EgaInformation) return false;
       // A BIOS without the service leaves every register as it was.
       if (adapter.hasEgaInformation) {
         r.bh = adapter.egaMonochrome;
@@ -208,11 +208,11 @@ bool VideoBios::service(platform::Registers& r) {
         r.cl = adapter.egaSwitches;
       }
       return true;
-    case pc::DisplayCombination:
-      if (r.al != pc::ReadDisplayCombinationCode) return false;
+    case DisplayCombination:
+      if (r.al != ReadDisplayCombinationCode) return false;
       // Likewise: only VGA and MCGA BIOSes (and a few later ones) know it.
       if (adapter.hasDisplayCombination) {
-        r.al = pc::DisplayCombinationPresent;
+        r.al = DisplayCombinationPresent;
         r.bl = adapter.activeDisplayCode;
         r.bh = adapter.alternateDisplayCode;
       }

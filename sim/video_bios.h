@@ -16,7 +16,7 @@ class VideoBios {
   explicit VideoBios(Machine& machine) : machine_(machine) {}
 
   // INT 10h with `r`, answered in place; false for a function this BIOS lacks.
-  bool service(platform::Registers& r);
+  bool service(Registers& r);
 
   uint8_t mode() const;
   uint16_t segment() const;  // of the current mode's text memory

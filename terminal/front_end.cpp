@@ -81,7 +81,7 @@ void FrontEnd::beforeTickRead(sim::Machine&) {
   uint32_t ticks = clock_.read();
   machine_.setTicks(ticks);
   if (clock_.passedMidnight()) {
-    machine_.poke(sim::Machine::linear(pc::BiosDataSegment, pc::TimerOverflow), 1);
+    machine_.poke(sim::Machine::linear(BiosDataSegment, TimerOverflow), 1);
   }
 }
 

@@ -9,22 +9,22 @@ namespace terminal {
 namespace {
 
 // Widened, so that the arithmetic in microseconds is done in 64 bits.
-constexpr uint64_t ClocksPerSecond = pc::ClocksPerSecond;
-constexpr uint64_t ClocksPerTick = pc::ClocksPerTick;
-constexpr uint64_t TickMicroseconds = ClocksPerTick * 1'000'000 / ClocksPerSecond + 1;
+constexpr uint64_t ClockRate = ClocksPerSecond;
+constexpr uint64_t TickClocks = ClocksPerTick;
+constexpr uint64_t TickMicroseconds = TickClocks * 1'000'000 / ClockRate + 1;
 
 }  // namespace
 
 uint32_t TicksAfterMidnight(uint64_t microseconds) {
-  uint64_t ticks = microseconds % MicrosecondsPerDay * ClocksPerSecond / (ClocksPerTick * 1'000'000);
+  uint64_t ticks = microseconds % MicrosecondsPerDay * ClockRate / (TickClocks * 1'000'000);
   // The last fraction of a tick before midnight still shows the day's last count.
-  return ticks < pc::TicksPerDay ? static_cast<uint32_t>(ticks) : pc::TicksPerDay - 1;
+  return ticks < TicksPerDay ? static_cast<uint32_t>(ticks) : TicksPerDay - 1;
 }
 
 uint64_t TickStartsAt(uint32_t ticks) {
   // The first whole microsecond at which TicksAfterMidnight reaches `ticks`.
-  uint64_t scaled = static_cast<uint64_t>(ticks) * ClocksPerTick * 1'000'000;
-  return (scaled + ClocksPerSecond - 1) / ClocksPerSecond;
+  uint64_t scaled = static_cast<uint64_t>(ticks) * TickClocks * 1'000'000;
+  return (scaled + ClockRate - 1) / ClockRate;
 }
 
 uint64_t SystemTime::microsecondsAfterMidnight() {
@@ -47,7 +47,7 @@ uint32_t TickClock::read() {
   uint32_t ticks = TicksAfterMidnight(now);
   if (started_ && ticks == last_ && ++readsOfLast_ > ReadsBeforeSleeping) {
     while (ticks == last_) {
-      uint64_t due = ticks + 1 < pc::TicksPerDay ? TickStartsAt(ticks + 1) : MicrosecondsPerDay;
+      uint64_t due = ticks + 1 < TicksPerDay ? TickStartsAt(ticks + 1) : MicrosecondsPerDay;
       uint64_t wait = due > now ? due - now : 1;
       // Never more than a tick at a time, in case the clock was set back.
       time_.sleepFor(wait < TickMicroseconds ? wait : TickMicroseconds);

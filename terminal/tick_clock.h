@@ -1,4 +1,4 @@
-// The BIOS tick count on the real clock: pc::ClocksPerSecond / pc::ClocksPerTick
+// The BIOS tick count on the real clock: ClocksPerSecond / ClocksPerTick
 // (about 18.2065) ticks a second, counted from local midnight, back to 0 at midnight.
 #pragma once
 

@@ -5,113 +5,87 @@
 #include "runtime/service.h"
 #include "tinct/display.h"
 
-namespace {
+/* Set once a wait for retrace reaches its bound. The status bit then counts as
+   dead: every cell after it, in this fill and in any later one, is written
+   directly, as on adapters without retrace. */
+static bool retraceDead PROGRAM_STATE;
 
-// Set once a wait for retrace reaches its bound. The status bit then counts as
-// dead: every cell after it, in this fill and in any later one, is written
-// directly, as on adapters without retrace.
-bool retraceDead PROGRAM_STATE;
-
-// The fill in progress: what each cell gets and where the next one goes.
-// Program-wide, so that the routines below take no arguments.
+/* The fill in progress: what each cell gets and where the next one goes.
+   Program-wide, so that the routines below take no arguments. */
 struct Fill {
   uint16_t segment;
-  uint16_t port;     // the status port to wait on, or 0
-  uint16_t offset;   // of the next cell
-  uint16_t cells;    // left in this run
-  uint8_t character;
-  uint8_t attribute;
+  uint16_t port;   /* the status port to wait on, or 0 */
+  uint16_t offset; /* of the next cell */
+  uint16_t cells;  /* left in this run */
+  uint16_t cell;   /* the character in the low byte, the attribute in the high one */
+  bool characterOnly;
 };
-Fill fill PROGRAM_SCRATCH;
+static struct Fill fill;
 
-uint8_t lowByte(const int16_t& value) { return static_cast<uint8_t>(value); }
-
-uint8_t currentColumns() { return VideoCall(pc::GetVideoMode << 8).ah; }
-
-// Waits until bit 0 of the status port reads `level`; false when it did not
-// within RetraceWaitReads reads.
-bool waitForStatus(uint8_t level) {
-  for (uint16_t reads = 0; reads < RetraceWaitReads; ++reads) {
-    if ((platform::readPort(fill.port) & pc::DisplayInactive) == level) return true;
-  }
-  return false;
-}
-
-void writeCell() {
-  if (fill.attribute == KeepAttributes) {
-    platform::writeByte(fill.segment, fill.offset, fill.character);
-  } else {
-    platform::writeWord(fill.segment, fill.offset, static_cast<uint16_t>(fill.character | (fill.attribute << 8)));
-  }
-}
-
-// On a colour graphics adapter a write while the display draws shows as snow:
-// each cell is written at the start of a retrace, with interrupts masked so
-// that nothing delays the write past it. A wait that reaches its bound is the
-// last one: interrupts stay masked across at most that one wait.
-void writeCellInRetrace() {
-  if (!waitForStatus(0)) {
-    retraceDead = true;
-    writeCell();
+/* Writes the cells of the run that are left without waiting. */
+static void WriteDirectly(void) {
+  if (!fill.characterOnly) {
+    FillRealWords(fill.segment, fill.offset, fill.cell, fill.cells);
     return;
   }
-  platform::disableInterrupts();
-  if (!waitForStatus(pc::DisplayInactive)) retraceDead = true;
-  writeCell();
-  platform::enableInterrupts();
-}
-
-// Writes the cells of the run that are left without waiting.
-void writeDirectly() {
-  if (fill.attribute == KeepAttributes) {
-    for (; fill.cells != 0; --fill.cells, fill.offset += 2) platform::writeByte(fill.segment, fill.offset, fill.character);
-  } else {
-    platform::fillWords(fill.segment, fill.offset, static_cast<uint16_t>(fill.character | (fill.attribute << 8)),
-                        fill.cells);
+  for (; fill.cells != 0; --fill.cells) {
+    WriteRealByte(fill.segment, fill.offset, LowByte(fill.cell));
+    fill.offset = (uint16_t)(fill.offset + 2);
   }
 }
 
-// Writes the cells of the run, each in its own retrace while the retrace wait holds.
-__attribute__((noinline)) void fillRun() {
+/* Writes the cells of the run, each in its own retrace while the retrace wait
+   holds. On a colour graphics adapter a write while the display draws shows
+   as snow. */
+static void FillRun(void) {
   if (fill.port != 0) {
-    for (; fill.cells != 0 && !retraceDead; --fill.cells, fill.offset += 2) writeCellInRetrace();
+    for (; fill.cells != 0 && !retraceDead; --fill.cells) {
+      if (!WriteCellInRetrace(fill.port, fill.segment, fill.offset, fill.cell, fill.characterOnly,
+                              RetraceWaitReads)) {
+        retraceDead = true;
+      }
+      fill.offset = (uint16_t)(fill.offset + 2);
+    }
   }
-  writeDirectly();
+  WriteDirectly();
 }
 
-}  // namespace
-
-int16_t MakeAttribute(const int16_t& foreground, const int16_t& background) {
-  uint16_t attribute = (foreground & 16) * 8 + (foreground & 15) + (background & 7) * 16;
-  return static_cast<int16_t>(attribute & 0xFF);
+int16_t MakeAttribute(const int16_t *foreground, const int16_t *background) {
+  uint16_t attribute = (uint16_t)((*foreground & 16) * 8 + (*foreground & 15) + (*background & 7) * 16);
+  return (int16_t)(attribute & 0xFF);
 }
 
-void FillBox(const int16_t& top, const int16_t& left, const int16_t& bottom, const int16_t& right,
-             const int16_t& attribute, const int16_t& character) {
+void FillBox(const int16_t *top, const int16_t *left, const int16_t *bottom, const int16_t *right,
+             const int16_t *attribute, const int16_t *character) {
+  uint8_t rowStride;
+  uint8_t rows;
+  uint8_t cellsPerRow;
+  uint16_t rowOffset;
+  uint16_t runCells;
+  uint8_t runs;
   if (displayState.videoSegment == 0) DetectDisplay();
   fill.segment = displayState.videoSegment;
   fill.port = displayState.retracePort;
-  fill.character = lowByte(character);
-  fill.attribute = lowByte(attribute);
+  fill.cell = BytePair(LowByte(*attribute), LowByte(*character));
+  fill.characterOnly = LowByte(*attribute) == KeepAttributes;
 
-  const uint8_t rowStride = static_cast<uint8_t>(2 * currentColumns());
-  const uint8_t rows = static_cast<uint8_t>(lowByte(bottom) - lowByte(top) + 1);
-  const uint8_t cellsPerRow = static_cast<uint8_t>(lowByte(right) - lowByte(left) + 1);
+  rowStride = (uint8_t)(2 * HighByte(VideoCall(BytePair(GetVideoMode, 0), 0, 0)->ax));
+  rows = (uint8_t)(LowByte(*bottom) - LowByte(*top) + 1);
+  cellsPerRow = (uint8_t)(LowByte(*right) - LowByte(*left) + 1);
 
-  uint16_t rowOffset = static_cast<uint8_t>(lowByte(top) - 1) * rowStride +
-                       2 * static_cast<uint8_t>(lowByte(left) - 1);
-  // Rows that follow each other without a gap are one run of cells. On a
-  // 40-column screen the program's rows overlap instead, and each is its own run.
-  uint16_t runCells = cellsPerRow;
-  uint8_t runs = rows;
+  rowOffset = (uint16_t)((uint8_t)(LowByte(*top) - 1) * rowStride + 2 * (uint8_t)(LowByte(*left) - 1));
+  /* Rows that follow each other without a gap are one run of cells. On a
+     40-column screen the program's rows overlap instead, and each is its own run. */
+  runCells = cellsPerRow;
+  runs = rows;
   if (rowStride == 2 * runCells) {
-    runCells = static_cast<uint16_t>(rows * cellsPerRow);
+    runCells = (uint16_t)(rows * cellsPerRow);
     runs = 1;
   }
   for (; runs != 0; --runs) {
     fill.offset = rowOffset;
     fill.cells = runCells;
-    fillRun();
-    rowOffset += rowStride;
+    FillRun();
+    rowOffset = (uint16_t)(rowOffset + rowStride);
   }
 }

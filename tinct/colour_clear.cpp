@@ -8,89 +8,100 @@
 #include "tinct/texts.h"
 #include "tinct/tick_pause.h"
 
-namespace {
+/* The colour words, compared in this order, and their foregrounds. Each
+   word's short form is its first letter. */
+static const char ColourWords[] = "BLUE\0RED\0GREEN\0YELLOW\0WHITE";
+#define ColourCount 5
+static const int16_t Foregrounds[ColourCount] = {9, 12, 10, 14, 15};
 
-// The colour words, compared in this order, and their foregrounds. Each
-// word's short form is its first letter.
-constexpr char ColourWords[] = "BLUE\0RED\0GREEN\0YELLOW\0WHITE";
-constexpr uint8_t ColourCount = 5;
-constexpr int16_t Foregrounds[ColourCount] = {9, 12, 10, 14, 15};
+/* What the command tail asks for: the colour word is everything before the
+   first space; the beep count is the number at the start of everything after it. */
+static String commandText PROGRAM_STATE;
+static String colourWord PROGRAM_STATE;
+static int32_t beepCount PROGRAM_STATE;
 
-// What the command tail asks for.
-struct Request {
-  String colourWord;
-  int32_t beepCount;
-};
-
-[[noreturn]] void ShowHelp() {
+static void ShowHelp(void) {
   ClearScreen();
   PrintLines(HelpScreen);
   EndProgram();
 }
 
-[[noreturn]] void ShowError() {
+static void ShowError(void) {
   PrintLines(ErrorMessage);
   EndProgram();
 }
 
-// The foreground of the colour `word` names, in full or by its first
-// letter, or 0 when it names none.
-int16_t LookUpColour(const String& word) {
-  const uint16_t length = word.length();
-  const char* colourWord = ColourWords;
-  for (uint8_t i = 0; i < ColourCount; ++i) {
-    uint16_t wordLength = 0;
-    while (colourWord[wordLength] != 0) ++wordLength;
-    if ((length == wordLength || length == 1) && __builtin_memcmp(word.bytes(), colourWord, length) == 0) {
+/* The foreground of the colour `word` names, in full or by its first
+   letter, or 0 when it names none. */
+static int16_t LookUpColour(const String *word) {
+  const char *candidate = ColourWords;
+  uint8_t i;
+  for (i = 0; i < ColourCount; ++i) {
+    uint16_t length = 0;
+    while (candidate[length] != 0) ++length;
+    if ((word->length == length || word->length == 1) && FindBytes(word, (const uint8_t *)candidate, word->length, 1) == 1) {
       return Foregrounds[i];
     }
-    colourWord += wordLength + 1;
+    candidate += length + 1;
   }
   return 0;
 }
 
-// The colour word is everything before the first space; the beep count is
-// the number at the start of everything after it.
-Request ReadRequest(const String& commandText) {
-  int16_t spacePosition = FindText(commandText, " ");
-  if (spacePosition <= 0) return {commandText, 0};
-  return {LeftText(commandText, spacePosition - 1),
-          RoundToLong(ParseNumber(MidText(commandText, spacePosition + 1, 32767)))};
+static void ReadRequest(void) {
+  String afterSpace;
+  Real number;
+  int16_t spacePosition = FindBytes(&commandText, (const uint8_t *)" ", 1, 1);
+  if (spacePosition <= 0) {
+    AssignString(&colourWord, &commandText);
+    return;
+  }
+  LeftText(&colourWord, &commandText, (int16_t)(spacePosition - 1));
+  memset(&afterSpace, 0, sizeof afterSpace);
+  MidText(&afterSpace, &commandText, (int16_t)(spacePosition + 1), 32767);
+  ParseNumber(&afterSpace, &number);
+  ReleaseString(&afterSpace);
+  beepCount = RoundToLong(&number);
 }
 
-void PaintScreen(int16_t foreground) {
-  const int16_t background = 0;
-  const int16_t attribute = MakeAttribute(foreground, background);
-  const int16_t top = 1, left = 1, bottom = 23, right = 80;
-  const int16_t fullBlock = 219;
-  FillBox(top, left, bottom, right, attribute, fullBlock);
+static void PaintScreen(int16_t foreground) {
+  int16_t background = 0;
+  int16_t attribute = MakeAttribute(&foreground, &background);
+  int16_t top = 1;
+  int16_t left = 1;
+  int16_t bottom = 23;
+  int16_t right = 80;
+  int16_t fullBlock = 219;
+  FillBox(&top, &left, &bottom, &right, &attribute, &fullBlock);
 }
 
-void SoundBeeps(int32_t beepCount) {
-  if (CompareLong(beepCount, 0) != Ordering::Greater) return;
-  const int16_t pause = 9;
-  // Counted with a test for the last sound rather than one past it, so the
-  // largest count does not overflow the counter.
-  for (int32_t beepCounter = 1;; ++beepCounter) {
+static void SoundBeeps(void) {
+  int16_t pause = 9;
+  int32_t beepCounter;
+  if (CompareLong(beepCount, (int32_t)0) != OrderingGreater) return;
+  /* Counted with a test for the last sound rather than one past it, so the
+     largest count does not overflow the counter. */
+  for (beepCounter = 1;; ++beepCounter) {
     Beep();
-    PauseTicks(pause);
-    if (CompareLong(beepCounter, beepCount) == Ordering::Equal) break;
+    PauseTicks(&pause);
+    if (CompareLong(beepCounter, beepCount) == OrderingEqual) break;
   }
 }
 
-}  // namespace
+void ColourClearMain(void) {
+  int16_t foreground;
+  CommandTail(&commandText);
+  UpperCase(&commandText, &commandText);
+  TrimRight(&commandText, &commandText);
+  TrimLeft(&commandText, &commandText);
+  if (FindBytes(&commandText, (const uint8_t *)"?", 1, 1) != 0) ShowHelp();
 
-void ColourClearMain() {
-  String commandText = TrimLeft(TrimRight(UpperCase(CommandTail())));
-  if (FindText(commandText, "?") != 0) ShowHelp();
-
-  Request request = ReadRequest(commandText);
-  int16_t foreground = LookUpColour(request.colourWord);
+  ReadRequest();
+  foreground = LookUpColour(&colourWord);
   if (foreground == 0) ShowError();
 
   ClearScreen();
   PaintScreen(foreground);
-  SoundBeeps(request.beepCount);
+  SoundBeeps();
   LocateCursor(24, 1);
   EndProgram();
 }

@@ -6,63 +6,57 @@
 
 DisplayState displayState PROGRAM_STATE;
 
-namespace {
+/* Reads of port 3BAh after the first that must all agree before the card
+   counts as not being a Hercules card. */
+#define HerculesTestReads ((uint16_t)0x8000u)
 
-// Reads of port 3BAh after the first that must all agree before the card
-// counts as not being a Hercules card.
-constexpr uint16_t HerculesTestReads = 0x8000;
+#define EgaSwitchBits ((uint8_t)0x06)
 
-constexpr uint8_t EgaSwitchBits = 0x06;
-
-bool crtControllerIsMonochrome() {
-  return platform::readByte(pc::BiosDataSegment, pc::CrtControllerPort) == pc::MonochromeCrtControllerLow;
+static bool CrtControllerIsMonochrome(void) {
+  return ReadRealByte(BiosDataSegment, CrtControllerPort) == MonochromeCrtControllerLow;
 }
 
-bool verticalSyncChanges() {
-  uint8_t noted = platform::readPort(pc::MonochromeStatusPort) & pc::HerculesVerticalSync;
-  for (uint16_t i = 0; i < HerculesTestReads; ++i) {
-    if ((platform::readPort(pc::MonochromeStatusPort) & pc::HerculesVerticalSync) != noted) return true;
+static bool VerticalSyncChanges(void) {
+  uint8_t noted = (uint8_t)(ReadPort(MonochromeStatusPort) & HerculesVerticalSync);
+  uint16_t i;
+  for (i = 0; i < HerculesTestReads; ++i) {
+    if ((ReadPort(MonochromeStatusPort) & HerculesVerticalSync) != noted) return true;
   }
   return false;
 }
 
-const platform::Registers& readDisplayCombination() { return VideoCall(pc::ReadDisplayCombination); }
+static Registers *DisplayCombinationAnswer(void) { return VideoCall(ReadDisplayCombination, 0, 0); }
 
-const platform::Registers& egaInformation() { return VideoCall(pc::AlternateFunctions << 8, pc::EgaInformation); }
+/* The steps of the detection, the first that yields a code ending it. The CRT
+   controller's port is read once: no step changes it. */
+static int16_t ProbedCode(bool monochromeController) {
+  Registers *answer;
+  displayState.videoSegment = monochromeController ? MonochromeVideoSegment : ColourVideoSegment;
+  if (monochromeController && VerticalSyncChanges()) return Hercules;
 
-// The steps of the detection, the first that yields a code ending it. The CRT
-// controller's port is read once: no step changes it.
-int16_t probedCode(bool monochromeController) {
-  displayState.videoSegment = monochromeController ? pc::MonochromeVideoSegment : pc::ColourVideoSegment;
-  if (monochromeController && verticalSyncChanges()) return Hercules;
-
-  const platform::Registers& combination = readDisplayCombination();
-  if (combination.al == pc::DisplayCombinationPresent) {
-    if (combination.bl == pc::VgaAnalogMonochromeDisplay) return monochromeController ? VGAMono : VGAMonoOnColour;
-    if (combination.bl == pc::VgaAnalogColourDisplay) return monochromeController ? VGAMono : VGAColour;
+  answer = DisplayCombinationAnswer();
+  if (LowByte(answer->ax) == DisplayCombinationPresent) {
+    if (LowByte(answer->bx) == VgaAnalogMonochromeDisplay) return monochromeController ? VGAMono : VGAMonoOnColour;
+    if (LowByte(answer->bx) == VgaAnalogColourDisplay) return monochromeController ? VGAMono : VGAColour;
   }
 
-  const platform::Registers& ega = egaInformation();
-  if (ega.bl != pc::EgaInformation) {  // an EGA-class BIOS answered
-    if ((ega.cl & EgaSwitchBits) != EgaSwitchBits) return ega.bh == 0 ? EGAColour : EGAMono;
-    if (ega.bh == 0) return EGAColourSwitch6;
+  answer = VideoCall(BytePair(AlternateFunctions, 0), EgaInformation, 0);
+  if (LowByte(answer->bx) != EgaInformation) { /* an EGA-class BIOS answered */
+    if ((LowByte(answer->cx) & EgaSwitchBits) != EgaSwitchBits) return HighByte(answer->bx) == 0 ? EGAColour : EGAMono;
+    if (HighByte(answer->bx) == 0) return EGAColourSwitch6;
   }
 
   if (monochromeController) return MonoAdapter;
-  // Here the display combination service counts as absent only when AL comes back 0.
-  const platform::Registers& answer = readDisplayCombination();
-  if (answer.al == 0) {
-    displayState.retracePort = pc::ColourStatusPort;
+  /* Here the display combination service counts as absent only when AL comes back 0. */
+  answer = DisplayCombinationAnswer();
+  if (LowByte(answer->ax) == 0) {
+    displayState.retracePort = ColourStatusPort;
     return CGA;
   }
-  return answer.bl == pc::McgaAnalogMonochromeDisplay ? MCGAMono : MCGAColour;
+  return LowByte(answer->bx) == McgaAnalogMonochromeDisplay ? MCGAMono : MCGAColour;
 }
 
-}  // namespace
-
-int16_t DetectDisplay() {
-  if (displayState.displayType == 0) {
-    displayState.displayType = static_cast<uint16_t>(probedCode(crtControllerIsMonochrome()));
-  }
-  return static_cast<int16_t>(displayState.displayType);
+int16_t DetectDisplay(void) {
+  if (displayState.displayType == 0) displayState.displayType = (uint16_t)ProbedCode(CrtControllerIsMonochrome());
+  return (int16_t)displayState.displayType;
 }

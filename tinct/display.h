@@ -1,9 +1,11 @@
-// Which display adapter drives the screen, found once per run.
-#pragma once
+/* Which display adapter drives the screen, found once per run. */
+#ifndef TINCT_DISPLAY_H
+#define TINCT_DISPLAY_H
 
-#include <cstdint>
+#include "platform/subset.h"
 
-enum DisplayType : int16_t {
+/* Display type codes, the program's own numbering. */
+enum DisplayType {
   MonoAdapter = 1,
   Hercules = 2,
   CGA = 3,
@@ -14,17 +16,20 @@ enum DisplayType : int16_t {
   MCGAMono = 8,
   MCGAColour = 9,
   EGAColourSwitch6 = 10,
-  VGAMonoOnColour = 11,
+  VGAMonoOnColour = 11
 };
 
-// All zero until the first detection.
+/* All zero until the first detection. */
 struct DisplayState {
-  uint16_t videoSegment;  // of text page 0: B000h or B800h
-  uint16_t retracePort;   // the status port polled before each video write, or 0
+  uint16_t videoSegment; /* of text page 0: B000h or B800h */
+  uint16_t retracePort;  /* the status port polled before each video write, or 0 */
   uint16_t displayType;
 };
+typedef struct DisplayState DisplayState;
 
 extern DisplayState displayState;
 
-// Probes the hardware on the first call and returns the same code on every later one.
-int16_t DetectDisplay();
+/* Probes the hardware on the first call and returns the same code on every later one. */
+int16_t DetectDisplay(void);
+
+#endif

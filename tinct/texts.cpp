@@ -1,6 +1,6 @@
 #include "tinct/texts.h"
 
-// TINCT_VESTRA_VERSION, the project's version, comes from the build.
+/* TINCT_VESTRA_VERSION, the project's version, comes from the build. */
 
 const char HelpScreen[] =
     "TINCT " TINCT_VESTRA_VERSION " - paints the screen in one bright colour - Tinct and Vestra Project\n"

@@ -1,6 +1,6 @@
 #include "vestra/texts.h"
 
-// TINCT_VESTRA_VERSION, the project's version, comes from the build.
+/* TINCT_VESTRA_VERSION, the project's version, comes from the build. */
 
 const char Banner[] = "VESTRA " TINCT_VESTRA_VERSION " - COM port table utility of the Tinct and Vestra Project";
 

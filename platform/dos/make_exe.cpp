@@ -1,17 +1,16 @@
-// Build tool run on the host: turns the linked ELF of a tiny-model DOS program
-// into an MZ executable. The image is the allocated sections with contents, up
-// to the symbol __image_end; the header asks DOS for enough memory beyond it
-// to reach __stack_top, enters at _start, and needs no relocations because
+// Build tool run on the host: turns a tiny-model DOS program linked by ld86
+// (an a.out file with its 32-byte header, code and data impure, from offset 0)
+// into an MZ executable. The image is the code and the initialised data; the
+// uninitialised data, the string space and the stack follow it in memory, and
+// the header asks DOS for them as its minimum allocation. No relocations:
 // the program addresses everything relative to its one segment.
 //
-// usage: make_exe INPUT.elf OUTPUT.EXE
-#include <elf.h>
-
+// usage: make_exe INPUT.out OUTPUT.EXE
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -19,19 +18,22 @@
 
 namespace {
 
-std::map<std::string, uint32_t> symbolsOf(const std::vector<char>& file, const Elf32_Ehdr& elf) {
-  std::map<std::string, uint32_t> symbols;
-  const auto* sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + elf.e_shoff);
-  for (int i = 0; i < elf.e_shnum; ++i) {
-    if (sections[i].sh_type != SHT_SYMTAB) continue;
-    const Elf32_Shdr& names = sections[sections[i].sh_link];
-    const auto* entries = reinterpret_cast<const Elf32_Sym*>(file.data() + sections[i].sh_offset);
-    size_t count = sections[i].sh_size / sizeof(Elf32_Sym);
-    for (size_t j = 0; j < count; ++j) {
-      symbols[file.data() + names.sh_offset + entries[j].st_name] = entries[j].st_value;
-    }
-  }
-  return symbols;
+// The memory the program uses beyond its uninitialised data: the string space
+// (not cleared by the start-up) and the stack at the top.
+constexpr uint32_t StringSpaceBytes = 32768;
+constexpr uint32_t StackBytes = 1024;
+
+// The a.out header ld86 writes, short form.
+constexpr uint32_t AoutHeaderBytes = 32;
+constexpr uint8_t AoutMagic0 = 0x01;
+constexpr uint8_t AoutMagic1 = 0x03;
+constexpr uint8_t AoutSeparate = 0x20;  // separate code and data: not the tiny model
+constexpr uint8_t AoutI8086 = 0x04;
+
+uint32_t Long(const std::vector<char>& file, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(file[at + i]);
+  return value;
 }
 
 int fail(const std::string& message) {
@@ -42,46 +44,45 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return fail("usage: make_exe INPUT.elf OUTPUT.EXE");
+  if (argc != 3) return fail("usage: make_exe INPUT.out OUTPUT.EXE");
   std::ifstream in(argv[1], std::ios::binary);
   std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (file.size() < sizeof(Elf32_Ehdr)) return fail("not an ELF file");
-  Elf32_Ehdr elf;
-  std::memcpy(&elf, file.data(), sizeof elf);
-  if (std::memcmp(elf.e_ident, ELFMAG, SELFMAG) != 0 || elf.e_ident[EI_CLASS] != ELFCLASS32) {
-    return fail("not a 32-bit ELF file");
+  if (file.size() < AoutHeaderBytes || static_cast<uint8_t>(file[0]) != AoutMagic0 ||
+      static_cast<uint8_t>(file[1]) != AoutMagic1) {
+    return fail("not an a.out file of ld86");
   }
+  if (static_cast<uint8_t>(file[3]) != AoutI8086 || (static_cast<uint8_t>(file[2]) & AoutSeparate) != 0) {
+    return fail("not a 16-bit program with code and data together");
+  }
+  uint32_t headerBytes = static_cast<uint8_t>(file[4]);
+  uint32_t code = Long(file, 8);
+  uint32_t data = Long(file, 12);
+  uint32_t uninitialised = Long(file, 16);
+  uint32_t entry = Long(file, 20);
+  uint32_t imageBytes = code + data;
+  if (headerBytes < AoutHeaderBytes || file.size() < headerBytes + imageBytes) return fail("the file is cut short");
 
-  std::map<std::string, uint32_t> symbols = symbolsOf(file, elf);
-  for (const char* needed : {"_start", "__image_end", "__stack_top"}) {
-    if (!symbols.count(needed)) return fail(std::string("symbol missing: ") + needed);
-  }
-  uint32_t imageEnd = symbols["__image_end"];
-  uint32_t stackTop = symbols["__stack_top"];
-  uint32_t entry = symbols["_start"];
-  if (imageEnd % mz::ParagraphSize != 0 || stackTop % mz::ParagraphSize != 0 || stackTop <= imageEnd ||
-      stackTop >= 0x10000) {
-    return fail("the image end and the stack top must be paragraphs within one segment");
-  }
+  // The string space starts where the uninitialised data ends (the start-up
+  // and the program know it by ld86's symbol __end); the stack follows it.
+  uint32_t stringSpaceEnd = imageBytes + uninitialised + StringSpaceBytes;
+  uint32_t stackTop = (stringSpaceEnd + mz::ParagraphSize - 1) / mz::ParagraphSize * mz::ParagraphSize + StackBytes;
+  if (stackTop >= 0x10000) return fail("code, data, string space and stack do not fit in one 64 KiB segment");
+  if (entry >= code) return fail("the entry point is not in the code");
 
-  std::vector<uint8_t> image(imageEnd, 0);
-  const auto* sections = reinterpret_cast<const Elf32_Shdr*>(file.data() + elf.e_shoff);
-  for (int i = 0; i < elf.e_shnum; ++i) {
-    const Elf32_Shdr& s = sections[i];
-    if (s.sh_type != SHT_PROGBITS || !(s.sh_flags & SHF_ALLOC) || s.sh_size == 0) continue;
-    if (s.sh_addr + s.sh_size > imageEnd) return fail("a section with contents lies beyond __image_end");
-    std::memcpy(image.data() + s.sh_addr, file.data() + s.sh_offset, s.sh_size);
-  }
+  // The image ends on a paragraph, so the memory after it is counted in whole paragraphs.
+  uint32_t paddedImage = (imageBytes + mz::ParagraphSize - 1) / mz::ParagraphSize * mz::ParagraphSize;
+  std::vector<uint8_t> image(paddedImage, 0);
+  std::memcpy(image.data(), file.data() + headerBytes, imageBytes);
 
   constexpr uint16_t HeaderParagraphs = 2;  // the 28-byte header, padded to a paragraph boundary
-  uint32_t fileBytes = HeaderParagraphs * mz::ParagraphSize + imageEnd;
+  uint32_t fileBytes = HeaderParagraphs * mz::ParagraphSize + paddedImage;
   mz::Header header{};
   header.signature = mz::Signature;
   header.lastPageBytes = fileBytes % mz::PageSize;
   header.pages = (fileBytes + mz::PageSize - 1) / mz::PageSize;
   header.relocations = 0;
   header.headerParagraphs = HeaderParagraphs;
-  header.minimumAllocation = (stackTop - imageEnd) / mz::ParagraphSize;  // zero data and stack
+  header.minimumAllocation = (stackTop - paddedImage) / mz::ParagraphSize;  // data, string space, stack
   header.maximumAllocation = 0xFFFF;  // the largest block; the program trims it
   header.stackSegment = 0;            // SS = the load segment
   header.stackPointer = stackTop;

@@ -57,40 +57,76 @@ void throwIfEnded() {
 
 }  // namespace hosted
 
-namespace platform {
+uint8_t StringSpaceBytes[StringSpaceSize];
 
-void callInterrupt(uint8_t vector, const Registers& in, Registers& out) {
-  out = in;
-  hosted::machine().interrupt(vector, out);
+void CallInterrupt(uint8_t vector, const Registers* in, Registers* out) {
+  *out = *in;
+  hosted::machine().interrupt(vector, *out);
   hosted::throwIfEnded();
 }
 
-uint8_t readByte(uint16_t segment, uint16_t offset) { return hosted::machine().read(segment, offset); }
+uint8_t ReadRealByte(uint16_t segment, uint16_t offset) { return hosted::machine().read(segment, offset); }
 
-void writeByte(uint16_t segment, uint16_t offset, uint8_t value) {
+void WriteRealByte(uint16_t segment, uint16_t offset, uint8_t value) {
   hosted::machine().write(segment, offset, value);
 }
 
-void writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+void WriteRealWord(uint16_t segment, uint16_t offset, uint16_t value) {
   hosted::machine().writeWord(segment, offset, value);
 }
 
-uint8_t readPort(uint16_t port) { return hosted::machine().inPort(port); }
+void FillRealWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
+  for (; count != 0; --count, offset += 2) hosted::machine().writeWord(segment, offset, value);
+}
 
-void disableInterrupts() { hosted::machine().setInterruptFlag(false); }
-void enableInterrupts() { hosted::machine().setInterruptFlag(true); }
+namespace {
 
-uint16_t programSegmentPrefix() { return hosted::machine().programSegmentPrefix(); }
+// Reads `port` until bit 0 is `level`; false when it was not within `reads` reads.
+bool waitForStatus(uint16_t port, uint8_t level, uint16_t reads) {
+  for (; reads != 0; --reads) {
+    if ((hosted::machine().inPort(port) & DisplayInactive) == level) return true;
+  }
+  return false;
+}
 
-uint16_t residentParagraphs() { return hosted::binding.residentParagraphs; }
+void writeCell(uint16_t segment, uint16_t offset, uint16_t cell, bool characterOnly) {
+  if (characterOnly) {
+    WriteRealByte(segment, offset, static_cast<uint8_t>(cell));
+  } else {
+    WriteRealWord(segment, offset, cell);
+  }
+}
 
-FarAddress dataAddress(const void* bytes, uint16_t length) {
+}  // namespace
+
+bool WriteCellInRetrace(uint16_t port, uint16_t segment, uint16_t offset, uint16_t cell, bool characterOnly,
+                        uint16_t reads) {
+  if (!waitForStatus(port, 0, reads)) {
+    writeCell(segment, offset, cell, characterOnly);
+    return false;
+  }
+  DisableInterrupts();
+  bool held = waitForStatus(port, DisplayInactive, reads);
+  writeCell(segment, offset, cell, characterOnly);
+  EnableInterrupts();
+  return held;
+}
+
+uint8_t ReadPort(uint16_t port) { return hosted::machine().inPort(port); }
+
+void DisableInterrupts() { hosted::machine().setInterruptFlag(false); }
+void EnableInterrupts() { hosted::machine().setInterruptFlag(true); }
+
+uint16_t PrefixSegment() { return hosted::machine().programSegmentPrefix(); }
+
+uint16_t ResidentParagraphs() { return hosted::binding.residentParagraphs; }
+
+void DataAddress(const void* bytes, uint16_t length, FarAddress* address) {
   // The program's data lives in host memory; a DOS service reads it from the
   // machine's, so it is copied into the program's own data segment there.
   sim::Machine& m = hosted::machine();
   uint16_t segment = m.programDataSegment();
   m.load(sim::Machine::linear(segment, 0), std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length));
-  return FarAddress{segment, 0};
+  address->segment = segment;
+  address->offset = 0;
 }
-
-}  // namespace platform

@@ -17,27 +17,27 @@ namespace {
 // The flags a service answers in; every other flag of an INT's registers is
 // whatever the compiled code left there, which differs between the builds.
 uint16_t answeredFlags(const sim::Event& e) {
-  if (e.vector != pc::DosService) return 0;
+  if (e.vector != DosService) return 0;
   uint8_t function = e.in.ah;
-  if (function == pc::WriteHandle || function == pc::ResizeMemoryBlock) return platform::Registers::CarryFlag;
-  if (function == pc::DirectConsoleIo) return platform::Registers::ZeroFlag;
+  if (function == WriteHandle || function == ResizeMemoryBlock) return CarryFlag;
+  if (function == DirectConsoleIo) return ZeroFlag;
   return 0;
 }
 
 // The native build hands DOS a copy of the text in the machine's memory, the
 // DOS build its own data: DS:DX of a write differ, the bytes written do not.
-bool isWrite(const sim::Event& e) { return e.vector == pc::DosService && e.in.ah == pc::WriteHandle; }
+bool isWrite(const sim::Event& e) { return e.vector == DosService && e.in.ah == WriteHandle; }
 
-std::string describe(const platform::Registers& r) {
+std::string describe(const Registers& r) {
   char text[128];
   std::snprintf(text, sizeof text, "AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X DS=%04X ES=%04X F=%04X", r.ax,
                 r.bx, r.cx, r.dx, r.si, r.di, r.ds, r.es, r.flags);
   return text;
 }
 
-void expectSameRegisters(const platform::Registers& a, const platform::Registers& b, bool write, uint16_t flags,
+void expectSameRegisters(const Registers& a, const Registers& b, bool write, uint16_t flags,
                          const std::string& where) {
-  platform::Registers x = a, y = b;
+  Registers x = a, y = b;
   if (write) x.ds = y.ds = x.dx = y.dx = 0;
   x.flags &= flags;
   y.flags &= flags;
@@ -88,17 +88,12 @@ void ExpectSameRun(sim::Machine& emulated, sim::Machine& native) {
 
   const std::vector<sim::Event>& e = emulated.record().events();
   const std::vector<sim::Event>& n = native.record().events();
-  // The start-up masks interrupts while it changes the stack: two events the
-  // native run, which has no start-up code, does not have.
-  ASSERT_GE(e.size(), 2u);
-  EXPECT_EQ(e[0].kind, sim::Event::Kind::InterruptFlag);
-  EXPECT_FALSE(e[0].interruptsEnabled);
-  EXPECT_EQ(e[1].kind, sim::Event::Kind::InterruptFlag);
-  EXPECT_TRUE(e[1].interruptsEnabled);
-  size_t offset = 2;
-  ASSERT_EQ(e.size() - offset, n.size()) << "number of events";
+  // DOS sets the stack from the header before the first instruction, so the
+  // start-up has no stack to change and no reason to mask interrupts: both
+  // runs record the same events from the first.
+  ASSERT_EQ(e.size(), n.size()) << "number of events";
   for (size_t i = 0; i < n.size(); ++i) {
-    const sim::Event& a = e[i + offset];
+    const sim::Event& a = e[i];
     const sim::Event& b = n[i];
     std::string where = "event " + std::to_string(i);
     ASSERT_EQ(static_cast<int>(a.kind), static_cast<int>(b.kind)) << where;

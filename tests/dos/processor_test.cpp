@@ -1,6 +1,5 @@
-// TINCT.EXE and VESTRA.EXE on each processor the emulated CPU models: an
-// 8086, 80186 or 80286 gets the one line that the program needs a 386 and
-// exit code 1, from instructions that processor has; a 386 runs the program.
+// TINCT.EXE and VESTRA.EXE on each processor the emulated CPU models: the
+// 8086, 80186, 80286 and 386 run them alike, and dosrun's --cpu.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -26,13 +25,16 @@ struct ProgramCase {
   const char* name;
   const char* file;
   const char* tail;
-  const char* line;  // what an older processor gets
 };
 
 const ProgramCase Programs[] = {
-    {"Tinct", "TINCT.EXE", " RED", "TINCT needs a 386 or later CPU.\r\n"},
-    {"Vestra", "VESTRA.EXE", " /?", "VESTRA needs a 386 or later CPU.\r\n"},
+    {"TinctRed", "TINCT.EXE", " RED"},
+    {"TinctHelp", "TINCT.EXE", " /?"},
+    {"VestraAddsThree", "VESTRA.EXE", " /3"},
+    {"VestraHelp", "VESTRA.EXE", " /?"},
 };
+
+const Processor AllProcessors[] = {Processor::I8086, Processor::I80186, Processor::I80286, Processor::I80386};
 
 struct ProgramRun {
   sim::Machine machine{sim::machines::VgaAnalogColour()};
@@ -51,33 +53,39 @@ void RunProgram(ProgramRun& run, const ProgramCase& c, Processor processor) {
 
 class OnProcessors : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(OnProcessors, AnOlderProcessorGetsOneLineAndExitCodeOne) {
-  for (Processor processor : {Processor::I8086, Processor::I80186, Processor::I80286}) {
+// The programs are 8086 code: every processor from the 8086 up runs them to
+// their end, and none can tell the processors apart.
+TEST_P(OnProcessors, EveryProcessorRunsItAlike) {
+  ProgramRun on8086;
+  RunProgram(on8086, GetParam(), Processor::I8086);
+  // Any instruction the 8086 lacks would have ended the run as a CPU fault.
+  ASSERT_EQ(on8086.outcome.stop, emulator::Stop::Ended) << on8086.outcome.detail;
+  EXPECT_EQ(on8086.outcome.exitCode, 0);
+  for (Processor processor : AllProcessors) {
     SCOPED_TRACE(emulator::ProcessorName(processor));
     ProgramRun run;
     RunProgram(run, GetParam(), processor);
-    // Any instruction the processor lacks would have ended the run as a CPU fault.
     ASSERT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
-    EXPECT_EQ(run.outcome.exitCode, 1);
-    EXPECT_EQ(run.machine.standardOutput().bytes(), GetParam().line);
-    // The start-up's 13 instructions up to the test, and the 7 of the line and the end.
-    EXPECT_EQ(run.outcome.instructions, 20u);
-    // Only DOS was asked, to write the line and to end; interrupts stayed enabled.
-    std::vector<uint8_t> functions;
-    for (const sim::Event& e : run.machine.record().events()) {
-      EXPECT_TRUE(e.kind == sim::Event::Kind::Interrupt || e.kind == sim::Event::Kind::StandardOutput)
-          << "event kind " << int(e.kind);
-      if (e.kind == sim::Event::Kind::Interrupt && e.vector == 0x21) functions.push_back(e.in.ah);
+    EXPECT_EQ(run.outcome.exitCode, 0);
+    EXPECT_EQ(run.outcome.instructions, on8086.outcome.instructions);
+    EXPECT_EQ(run.machine.standardOutput().bytes(), on8086.machine.standardOutput().bytes());
+    int differences = 0;
+    for (uint32_t a : {0x400u, 0xB8000u}) {
+      for (uint32_t i = 0; i < 4000 && differences < 8; ++i) {
+        if (run.machine.peek(a + i) != on8086.machine.peek(a + i)) {
+          ++differences;
+          ADD_FAILURE() << "memory differs at " << std::hex << a + i;
+        }
+      }
     }
-    EXPECT_EQ(functions, (std::vector<uint8_t>{0x40, 0x4C}));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, OnProcessors, ::testing::ValuesIn(Programs), CaseName<ProgramCase>);
 
-TEST(On386, TinctRedPaintsTheScreen) {
+TEST(On8086, TinctRedPaintsTheScreen) {
   ProgramRun run;
-  RunProgram(run, Programs[0], Processor::I80386);
+  RunProgram(run, Programs[0], Processor::I8086);
   ASSERT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
   EXPECT_EQ(run.outcome.exitCode, 0);
   EXPECT_EQ(run.machine.standardOutput().bytes(), "");
@@ -90,9 +98,9 @@ TEST(On386, TinctRedPaintsTheScreen) {
   EXPECT_EQ(run.machine.peekWord(0xB8000 + 3680), 0x0720);
 }
 
-TEST(On386, VestraShowsItsHelp) {
+TEST(On8086, VestraShowsItsHelp) {
   ProgramRun run;
-  RunProgram(run, Programs[1], Processor::I80386);
+  RunProgram(run, Programs[3], Processor::I8086);
   ASSERT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
   EXPECT_EQ(run.outcome.exitCode, 0);
   const std::string& output = run.machine.standardOutput().bytes();
@@ -100,12 +108,21 @@ TEST(On386, VestraShowsItsHelp) {
   EXPECT_NE(output.find(expected_texts::VestraPageOneAfterTitle[1]), std::string::npos) << output;
 }
 
+TEST(On8086, VestraAddsComThree) {
+  ProgramRun run;
+  RunProgram(run, Programs[2], Processor::I8086);
+  ASSERT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
+  EXPECT_EQ(run.outcome.exitCode, 0);
+  EXPECT_EQ(run.machine.peekWord(0x404), 0x03E8);
+  EXPECT_EQ(run.machine.standardOutput().bytes(), expected_texts::VestraBanner + "\r\nCOM3 added\r\n\r\n");
+}
+
 // dosrun's --cpu, through the command.
-TEST(DosrunCpuOption, AnOlderProcessorEndsTinctWithItsLine) {
+TEST(DosrunCpuOption, An8086RunsTinct) {
   command_run::CommandRun run =
-      command_run::RunCommand(DOSRUN, {"--cpu", "286", std::string(DOS_OUTPUT_DIR) + "/TINCT.EXE", "RED"});
-  EXPECT_EQ(run.exitCode, 1) << run.errors;
-  EXPECT_EQ(run.output, "TINCT needs a 386 or later CPU.\r\n");
+      command_run::RunCommand(DOSRUN, {"--cpu", "8086", std::string(DOS_OUTPUT_DIR) + "/TINCT.EXE", "RED"});
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors, "");
 }
 

@@ -75,7 +75,7 @@ Call CallFrom(std::span<const uint8_t> bytes) {
   call.machine = in.byte() % sim::NamedMachines().size();
   uint8_t choice = in.byte();
   for (uint8_t& b : call.dataArea) b = in.byte();
-  platform::Registers& r = call.registers;
+  Registers& r = call.registers;
   r.ax = in.word();
   r.bx = in.word();
   r.cx = in.word();
@@ -151,7 +151,7 @@ int64_t firstDifference(const sim::Machine& a, const sim::Machine& b, uint32_t f
   return -1;
 }
 
-bool sameRegisters(const platform::Registers& a, const platform::Registers& b) {
+bool sameRegisters(const Registers& a, const Registers& b) {
   return a.ax == b.ax && a.bx == b.bx && a.cx == b.cx && a.dx == b.dx && a.si == b.si && a.di == b.di &&
          a.ds == b.ds && a.es == b.es && a.flags == b.flags;
 }
@@ -170,7 +170,7 @@ bool sameEvents(const sim::Record& a, const sim::Record& b) {
 }
 
 struct EndState {
-  platform::Registers registers;
+  Registers registers;
   bool answered = false;
   std::string thrown;
 };
@@ -258,7 +258,7 @@ std::string Checker::check(const Call& call) {
 }
 
 std::string Describe(const Call& call) {
-  const platform::Registers& r = call.registers;
+  const Registers& r = call.registers;
   char text[200];
   std::snprintf(text, sizeof text,
                 "on %s: INT %02Xh AX=%04X BX=%04X CX=%04X DX=%04X SI=%04X DI=%04X DS=%04X ES=%04X FLAGS=%04X, "

@@ -19,7 +19,7 @@ struct Call {
   size_t machine = 0;  // of emulator::NamedMachines()
   uint8_t dataArea[256] = {};
   uint8_t vector = 0x10;
-  platform::Registers registers;
+  Registers registers;
   uint8_t buffer[64] = {};  // at DS:DX, each further byte at the next offset within DS
   bool outputRedirected = false;
   uint8_t keys = 0;            // typed before the call

@@ -13,7 +13,6 @@
 
 namespace {
 
-using platform::Registers;
 using sim::Machine;
 
 constexpr int Patience = 300;

@@ -17,7 +17,6 @@ namespace {
 
 using sim::Event;
 using sim::Machine;
-using platform::Registers;
 
 constexpr uint64_t ClocksPerSecond = 1193182;
 

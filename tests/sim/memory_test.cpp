@@ -16,7 +16,6 @@
 
 namespace {
 
-using platform::Registers;
 using sim::Machine;
 
 struct Write {

@@ -37,15 +37,37 @@ inline hosted::Outcome RunFlow(sim::Machine& machine, std::function<void()> body
   return outcome;
 }
 
-// A host copy of a string value's bytes, taken at once (the bytes of a String
+// A host copy of a string value's bytes, taken at once (the bytes of a string
 // may move when the next one is made).
 inline std::string BytesOf(const String& s) {
-  return std::string(reinterpret_cast<const char*>(s.bytes()), s.length());
+  if (s.length == 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(s.bytes), s.length);
 }
 
-inline String StringOf(const std::string& text) {
-  return String(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
-}
+// A string variable of the test's own, in the running program's string space,
+// released when it goes: make and drop one only inside a flow body.
+class HeldString {
+ public:
+  HeldString() = default;
+  explicit HeldString(const std::string& text) { Set(text); }
+  HeldString(const HeldString& other) { AssignString(&value_, &other.value_); }
+  HeldString& operator=(const HeldString& other) {
+    AssignString(&value_, &other.value_);
+    return *this;
+  }
+  ~HeldString() { ReleaseString(&value_); }
+
+  void Set(const std::string& text) {
+    MakeString(&value_, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+  }
+  String* get() { return &value_; }
+  const String* get() const { return &value_; }
+  uint16_t length() const { return value_.length; }
+  std::string bytes() const { return BytesOf(value_); }
+
+ private:
+  String value_{};
+};
 
 // The service calls on `vector` with function `ah`, in order.
 inline std::vector<sim::Event> Calls(const sim::Machine& machine, uint8_t vector, uint8_t ah) {

@@ -42,26 +42,26 @@ class FrontEndOnTerminal : public ::testing::Test {
   void print(const std::string& text) {
     uint32_t address = sim::Machine::linear(machine.programDataSegment(), 0);
     for (size_t i = 0; i < text.size(); ++i) machine.poke(address + i, static_cast<uint8_t>(text[i]));
-    platform::Registers r{};
-    r.ah = pc::WriteHandle;
-    r.bx = pc::StandardOutputHandle;
+    Registers r{};
+    r.ah = WriteHandle;
+    r.bx = StandardOutputHandle;
     r.cx = static_cast<uint16_t>(text.size());
     r.ds = machine.programDataSegment();
     r.dx = 0;
-    machine.interrupt(pc::DosService, r);
+    machine.interrupt(DosService, r);
   }
   void clearScreen() {
-    platform::Registers r{};
-    r.ah = pc::ScrollWindowUp;
+    Registers r{};
+    r.ah = ScrollWindowUp;
     r.bh = 0x07;
     r.dx = 0x184F;
-    machine.interrupt(pc::VideoService, r);
+    machine.interrupt(VideoService, r);
   }
   void bell() {
-    platform::Registers r{};
-    r.ah = pc::TeletypeOutput;
-    r.al = pc::Bell;
-    machine.interrupt(pc::VideoService, r);
+    Registers r{};
+    r.ah = TeletypeOutput;
+    r.al = Bell;
+    machine.interrupt(VideoService, r);
   }
 
   sim::Machine machine;
@@ -102,8 +102,8 @@ TEST_F(FrontEndOnAVga, AfterAClearTheSimulatedConsoleDrawsTheOutputOnce) {
 }
 
 TEST_F(FrontEndOnAVga, VideoWritesReachTheTerminalBeforeTheBell) {
-  machine.write(pc::ColourVideoSegment, 0, 0xDB);
-  machine.write(pc::ColourVideoSegment, 1, 0x0C);
+  machine.write(ColourVideoSegment, 0, 0xDB);
+  machine.write(ColourVideoSegment, 1, 0x0C);
   bell();
   EXPECT_EQ(screen.received, Grey + Clear + "\x1b[?25l\x1b[1;1H" + BrightRed + "\u2588\x1b[1;1H\x1b[?25h\a");
 }
@@ -111,15 +111,15 @@ TEST_F(FrontEndOnAVga, VideoWritesReachTheTerminalBeforeTheBell) {
 TEST_F(FrontEndOnAVga, TheTickCountFollowsTheClockFromMidnight) {
   EXPECT_EQ(machine.ticks(), 18u);  // 1 s after midnight
   time.now = 10'000'000;
-  EXPECT_EQ(machine.read(pc::BiosDataSegment, pc::TimerTicks), 182u);
+  EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 182u);
   EXPECT_EQ(machine.ticks(), 182u);
 }
 
 TEST_F(FrontEndOnAVgaWithADumbTerminal, GetsTheBellAndTheOutputAndNoScreen) {
   print("before\r\n");
   clearScreen();
-  machine.write(pc::ColourVideoSegment, 0, 0xDB);
-  machine.write(pc::ColourVideoSegment, 1, 0x0C);
+  machine.write(ColourVideoSegment, 0, 0xDB);
+  machine.write(ColourVideoSegment, 1, 0x0C);
   print("Hi\r\n");
   bell();
   EXPECT_EQ(screen.received, "\a");

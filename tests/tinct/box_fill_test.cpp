@@ -32,7 +32,7 @@ struct Box {
   int16_t top, left, bottom, right, attribute, character;
 };
 
-void Fill(const Box& box) { FillBox(box.top, box.left, box.bottom, box.right, box.attribute, box.character); }
+void Fill(const Box& box) { FillBox(&box.top, &box.left, &box.bottom, &box.right, &box.attribute, &box.character); }
 
 // Runs a program whose main flow fills `box`.
 hosted::Outcome RunFill(sim::Machine& machine, const Box& box) {
@@ -52,7 +52,7 @@ class MakeAttributeOf : public ::testing::TestWithParam<AttributeCase> {};
 
 TEST_P(MakeAttributeOf, GivesTheDocumentedByte) {
   const AttributeCase& c = GetParam();
-  EXPECT_EQ(MakeAttribute(c.foreground, c.background), c.attribute);
+  EXPECT_EQ(MakeAttribute(&c.foreground, &c.background), c.attribute);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -40,7 +40,7 @@ Measured Pause(Machine& machine, int16_t count, uint64_t phase = 1000, uint32_t 
     measured.clockBefore = machine.clock();
     measured.ticksBefore = machine.ticks();
     measured.eventsBefore = machine.record().events().size();
-    PauseTicks(count);
+    PauseTicks(&count);
     measured.clockAfter = machine.clock();
     measured.ticksAfter = machine.ticks();
     measured.eventsAfter = machine.record().events().size();

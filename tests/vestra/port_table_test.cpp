@@ -418,7 +418,7 @@ TEST_P(VestraAtAFullStringSpace, PrintsEveryMessageWholeAndChangesTheTable) {
   const uint16_t room = static_cast<uint16_t>(2 * (c.tail.size() - 1));  // the tail without its leading blank
   uint16_t freeBefore = 0;
   hosted::Outcome outcome = program_runner::RunFlow(machine, [&] {
-    String filler = program_runner::StringOf(std::string(StringSpaceSize - room, 'x'));
+    program_runner::HeldString filler(std::string(StringSpaceSize - room, 'x'));
     freeBefore = StringSpaceFree();
     PortTableMain();
   });

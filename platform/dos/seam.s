@@ -1,0 +1,227 @@
+! The platform seam on real DOS, for code compiled by bcc: arguments on the
+! stack, the first nearest, popped by the caller; the result in AX (a byte in
+! AL). BP, SI, DI, DS and SS are kept, and ES = DS on return, which the
+! compiled code assumes throughout.
+
+        .text
+
+! void CallInterrupt(uint8_t vector, const Registers *in, Registers *out)
+! INT takes its vector as an immediate; the programs call the video BIOS and
+! DOS only, so one body holds both INTs, and any other vector calls DOS.
+! Registers: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
+        export  _CallInterrupt
+_CallInterrupt:
+        push    bp
+        mov     bp,sp
+        push    si
+        push    di
+        mov     bx,6[bp]
+        mov     ax,12[bx]
+        mov     [serviceDs],ax
+        mov     ax,14[bx]
+        mov     [serviceEs],ax
+        mov     ax,[bx]
+        mov     cx,4[bx]
+        mov     dx,6[bx]
+        mov     si,8[bx]
+        mov     di,10[bx]
+        mov     bx,2[bx]
+        push    bp                      ! some BIOSes do not keep it
+        ! Compared while DS is still ours; the segment loads keep the flags.
+        cmp     byte 4[bp],#$10
+        mov     es,[serviceEs]
+        mov     ds,[serviceDs]
+        jne     dosCall
+        int     $10
+        jmp     called
+dosCall:
+        int     $21
+called:
+        pushf
+        push    es
+        push    ds
+        push    ss                      ! DS = SS in the tiny model
+        pop     ds
+        pop     [serviceDs]
+        pop     [serviceEs]
+        pop     [serviceFlags]
+        pop     bp
+        push    ds
+        pop     es
+        push    bx
+        mov     bx,8[bp]
+        mov     [bx],ax
+        pop     ax
+        mov     2[bx],ax
+        mov     4[bx],cx
+        mov     6[bx],dx
+        mov     8[bx],si
+        mov     10[bx],di
+        mov     ax,[serviceDs]
+        mov     12[bx],ax
+        mov     ax,[serviceEs]
+        mov     14[bx],ax
+        mov     ax,[serviceFlags]
+        mov     16[bx],ax
+        pop     di
+        pop     si
+        pop     bp
+        ret
+
+! uint8_t ReadRealByte(uint16_t segment, uint16_t offset)
+        export  _ReadRealByte
+_ReadRealByte:
+        mov     bx,sp
+        mov     es,2[bx]
+        mov     bx,4[bx]
+        seg     es
+        mov     al,[bx]
+        jmp     restoreEs
+
+! void WriteRealByte(uint16_t segment, uint16_t offset, uint8_t value)
+        export  _WriteRealByte
+_WriteRealByte:
+        mov     bx,sp
+        mov     es,2[bx]
+        mov     al,6[bx]
+        mov     bx,4[bx]
+        seg     es
+        mov     [bx],al
+        jmp     restoreEs
+
+! void WriteRealWord(uint16_t segment, uint16_t offset, uint16_t value)
+        export  _WriteRealWord
+_WriteRealWord:
+        mov     bx,sp
+        mov     es,2[bx]
+        mov     ax,6[bx]
+        mov     bx,4[bx]
+        seg     es
+        mov     [bx],ax
+restoreEs:
+        push    ds
+        pop     es
+        ret
+
+! void FillRealWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count)
+        export  _FillRealWords
+_FillRealWords:
+        mov     bx,sp
+        push    di
+        mov     es,2[bx]
+        mov     di,4[bx]
+        mov     ax,6[bx]
+        mov     cx,8[bx]
+        cld
+        rep
+        stosw
+        pop     di
+        jmp     restoreEs
+
+! bool WriteCellInRetrace(uint16_t port, uint16_t segment, uint16_t offset,
+!                         uint16_t cell, bool characterOnly, uint16_t reads)
+! The store follows the read that sees the retrace begin by as few
+! instructions as there can be: the cell is in BX and ES:DI addresses it
+! before the wait, and each kind of store has its own loop.
+        export  _WriteCellInRetrace
+_WriteCellInRetrace:
+        push    bp
+        mov     bp,sp
+        push    di
+        mov     dx,4[bp]
+        mov     es,6[bp]
+        mov     di,8[bp]
+        mov     bx,10[bp]
+        mov     cx,14[bp]
+displayLow:                             ! interrupts stay enabled here
+        in      al,dx
+        test    al,#1
+        loopnz  displayLow
+        jnz     noRetrace
+        mov     cx,14[bp]
+        cmp     byte 12[bp],#0
+        jne     characterInRetrace
+        cli
+waitWord:
+        in      al,dx
+        test    al,#1
+        loopz   waitWord
+        seg     es
+        mov     [di],bx
+        sti
+        jmp     waited
+characterInRetrace:
+        cli
+waitCharacter:
+        in      al,dx
+        test    al,#1
+        loopz   waitCharacter
+        seg     es
+        mov     [di],bl
+        sti
+waited:                                 ! ZF still tells whether bit 0 stayed 0
+        mov     ax,#0
+        jz      retraceEnd
+        inc     ax
+retraceEnd:
+        pop     di
+        pop     bp
+        jmp     restoreEs
+noRetrace:                              ! bit 0 never went to 0: written at once
+        xor     ax,ax
+        cmp     byte 12[bp],#0
+        jne     characterAtOnce
+        seg     es
+        mov     [di],bx
+        jmp     retraceEnd
+characterAtOnce:
+        seg     es
+        mov     [di],bl
+        jmp     retraceEnd
+
+! uint8_t ReadPort(uint16_t port)
+        export  _ReadPort
+_ReadPort:
+        mov     bx,sp
+        mov     dx,2[bx]
+        in      al,dx
+        ret
+
+        export  _DisableInterrupts
+_DisableInterrupts:
+        cli
+        ret
+
+        export  _EnableInterrupts
+_EnableInterrupts:
+        sti
+        ret
+
+! uint16_t PrefixSegment(void), set by the start-up from what DOS passed
+        export  _PrefixSegment
+_PrefixSegment:
+        mov     ax,[_dosPrefixSegment]
+        ret
+
+! uint16_t ResidentParagraphs(void), worked out by the start-up
+        export  _ResidentParagraphs
+_ResidentParagraphs:
+        mov     ax,[_dosResidentParagraphs]
+        ret
+
+! void DataAddress(const void *bytes, uint16_t length, FarAddress *address)
+! Code and data share one segment, so a near pointer is an offset in DS.
+        export  _DataAddress
+_DataAddress:
+        mov     bx,sp
+        mov     ax,2[bx]
+        mov     bx,6[bx]
+        mov     [bx],ds
+        mov     2[bx],ax
+        ret
+
+! Uninitialised data, which the start-up clears.
+        .bss
+serviceDs       lcomm   2
+serviceEs       lcomm   2
+serviceFlags    lcomm   2
