@@ -21,11 +21,10 @@
 
 using namespace std::string_literals;
 using program_runner::AllCalls;
-using program_runner::BytesOf;
 using program_runner::Calls;
+using program_runner::HeldString;
 using program_runner::OutputWrites;
 using program_runner::RunFlow;
-using program_runner::StringOf;
 
 namespace {
 
@@ -62,6 +61,12 @@ uint8_t CursorColumn(const sim::Machine& machine, uint8_t page) {
   return machine.peek(addresses::CursorOfPage0 + 2 * page);
 }
 
+// PrintLine of the empty string: a variable that was never given a value.
+void PrintEmptyLine() {
+  const String empty{};
+  PrintLine(&empty);
+}
+
 void ExpectCleanEnd(const sim::Machine& machine, const hosted::Outcome& outcome) {
   EXPECT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
@@ -72,7 +77,7 @@ void ExpectCleanEnd(const sim::Machine& machine, const hosted::Outcome& outcome)
 
 TEST(PrintLine, WritesTheTextAndThenTheLineEndInTwoWritesToHandleOne) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(StringOf("HELLO")); });
+  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(HeldString("HELLO").get()); });
 
   EXPECT_EQ(OutputWrites(machine), (std::vector<std::string>{"HELLO", "\r\n"}));
   std::vector<sim::Event> writes = Calls(machine, Dos, 0x40);
@@ -87,7 +92,7 @@ TEST(PrintLine, WritesTheTextAndThenTheLineEndInTwoWritesToHandleOne) {
 
 TEST(PrintLine, OfTheEmptyTextStillMakesTheTextWriteAndGivesABlankLine) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(String()); });
+  hosted::Outcome outcome = RunFlow(machine, [] { PrintEmptyLine(); });
 
   std::vector<sim::Event> writes = Calls(machine, Dos, 0x40);
   ASSERT_EQ(writes.size(), 2u);
@@ -101,7 +106,7 @@ TEST(PrintLine, OfTheEmptyTextStillMakesTheTextWriteAndGivesABlankLine) {
 TEST(PrintLine, PassesEveryByteUntranslated) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(StringOf("A\0\xFF\n\t\x1A"s)); });
+  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(HeldString("A\0\xFF\n\t\x1A"s).get()); });
   EXPECT_EQ(machine.standardOutput().bytes(), "A\0\xFF\n\t\x1A\r\n"s);
   ExpectCleanEnd(machine, outcome);
 }
@@ -109,9 +114,9 @@ TEST(PrintLine, PassesEveryByteUntranslated) {
 TEST(PrintLine, LinesFollowEachOtherInOrder) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   hosted::Outcome outcome = RunFlow(machine, [] {
-    PrintLine(StringOf("A"));
-    PrintLine(String());
-    PrintLine(StringOf("B"));
+    PrintLine(HeldString("A").get());
+    PrintEmptyLine();
+    PrintLine(HeldString("B").get());
   });
   EXPECT_EQ(OutputWrites(machine), (std::vector<std::string>{"A", "\r\n", "", "\r\n", "B", "\r\n"}));
   EXPECT_EQ(machine.standardOutput().bytes(), "A\r\n\r\nB\r\n");
@@ -121,7 +126,7 @@ TEST(PrintLine, LinesFollowEachOtherInOrder) {
 TEST(PrintLine, OnTheConsoleTheLineAppearsAtTheCursorAndTheCursorGoesToTheNextLine) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PutCursor(machine, 0, 3, 0);
-  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(StringOf("HI")); });
+  hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(HeldString("HI").get()); });
   EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
   EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
   EXPECT_EQ(CursorRow(machine, 0), 4);
@@ -135,8 +140,8 @@ TEST(PrintLine, RedirectedTheFileHoldsEachTextAndCrLfAndTheScreenStaysAsItWas) {
   FillCells(machine, addresses::ColourPage0, 2000, Scribble);
   PutCursor(machine, 0, 2, 5);
   hosted::Outcome outcome = RunFlow(machine, [] {
-    PrintLine(StringOf("COM1 added"));
-    PrintLine(String());
+    PrintLine(HeldString("COM1 added").get());
+    PrintEmptyLine();
   });
   EXPECT_EQ(machine.standardOutput().bytes(), "COM1 added\r\n\r\n");
   EXPECT_EQ(CellsHolding(machine, addresses::ColourPage0, 2000, Scribble), 2000u);
@@ -150,8 +155,8 @@ TEST(PrintLine, AClosedHandleLosesTheLineButTheLineEndWriteIsStillMade) {
   machine.standardOutput().closeHandle();
   bool wentOn = false;
   hosted::Outcome outcome = RunFlow(machine, [&] {
-    PrintLine(StringOf("HELLO"));
-    PrintLine(StringOf("AGAIN"));
+    PrintLine(HeldString("HELLO").get());
+    PrintLine(HeldString("AGAIN").get());
     wentOn = true;
   });
   std::vector<sim::Event> writes = Calls(machine, Dos, 0x40);
@@ -182,8 +187,8 @@ TEST_P(PrintLineOnAFullDisk, KeepsWhatFitsDropsTheRestAndGoesOn) {
   machine.standardOutput().limitTo(c.room);
   bool wentOn = false;
   hosted::Outcome outcome = RunFlow(machine, [&] {
-    PrintLine(StringOf("HELLO"));
-    PrintLine(StringOf("AB"));
+    PrintLine(HeldString("HELLO").get());
+    PrintLine(HeldString("AB").get());
     wentOn = true;
   });
   EXPECT_EQ(machine.standardOutput().bytes(), c.accepted);
@@ -472,7 +477,11 @@ TEST_P(PollKeyTable, ReturnsAtOnceWithTheKeyOrNothing) {
   std::vector<std::string> results;
   bool wentOn = false;
   hosted::Outcome outcome = RunFlow(machine, [&] {
-    for (int i = 0; i < c.polls; ++i) results.push_back(BytesOf(PollKey()));
+    for (int i = 0; i < c.polls; ++i) {
+      HeldString key;
+      PollKey(key.get());
+      results.push_back(key.bytes());
+    }
     wentOn = true;
   });
 
@@ -605,7 +614,9 @@ TEST(StartProgram, RecordsThePrefixThatDosPassedAndReadsTheTailThroughIt) {
   std::string tail;
   hosted::Outcome outcome = RunFlow(machine, [&] {
     prefixInFlow = ProgramSegmentPrefix();
-    tail = BytesOf(CommandTail());
+    HeldString result;
+    CommandTail(result.get());
+    tail = result.bytes();
   });
   EXPECT_EQ(prefixInFlow, 0x1234);
   EXPECT_EQ(tail, "/R3");
@@ -630,7 +641,7 @@ TEST_P(RefusedResize, IsIgnoredAndTheMainFlowRuns) {
   bool ran = false;
   hosted::Outcome outcome = RunFlow(machine, [&] {
     ran = true;
-    PrintLine(StringOf("ON"));
+    PrintLine(HeldString("ON").get());
   }, c.residentParagraphs);
   std::vector<sim::Event> resizes = Calls(machine, Dos, 0x4A);
   ASSERT_EQ(resizes.size(), 1u);
@@ -681,7 +692,7 @@ TEST(EndProgram, ExitCodeIsZeroAfterFailedOutputToo) {
   machine.standardOutput().closeHandle();
   machine.refuseResize();
   hosted::Outcome outcome = RunFlow(machine, [] {
-    PrintLine(StringOf("LOST"));
+    PrintLine(HeldString("LOST").get());
     ClearScreen();
   });
   std::vector<sim::Event> ends = Calls(machine, Dos, 0x4C);

@@ -22,8 +22,38 @@ using case_table::CaseName;
 using case_table::PrintTo;
 
 
-String StringOf(const std::string& text) {
-  return String(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+// ParseNumber needs no machine: these tests make their strings in the string
+// space outside any program run, and release each before the test ends.
+
+// The 64 bits of the double that `x` holds, its four pieces put together.
+uint64_t BitsOf(const Real& x) {
+  return static_cast<uint64_t>(x.pieces[0]) | static_cast<uint64_t>(x.pieces[1]) << 16 |
+         static_cast<uint64_t>(x.pieces[2]) << 32 | static_cast<uint64_t>(x.pieces[3]) << 48;
+}
+
+// The Real whose four pieces hold `bits`, the least significant 16 first.
+Real RealOf(uint64_t bits) {
+  return Real{{static_cast<uint16_t>(bits), static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits >> 32),
+               static_cast<uint16_t>(bits >> 48)}};
+}
+
+// Bits that no case expects: what ParseNumber overwrites.
+constexpr uint64_t Unwritten = 0xA5A5A5A5A5A5A5A5;
+
+// The bits ParseNumber gives for `s`.
+uint64_t ParsedBits(const String& s) {
+  Real result = RealOf(Unwritten);
+  ParseNumber(&s, &result);
+  return BitsOf(result);
+}
+
+// The bits ParseNumber gives for `text`, made a string for the call.
+uint64_t ParsedBits(const std::string& text) {
+  String s{};
+  MakeString(&s, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+  uint64_t bits = ParsedBits(s);
+  ReleaseString(&s);
+  return bits;
 }
 
 std::string Hex(uint64_t bits) {
@@ -42,8 +72,7 @@ class ParseNumberTable : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseNumberTable, GivesTheExpectedDouble) {
   const ParseCase& c = GetParam();
-  const String text = StringOf(c.text);
-  EXPECT_EQ(Hex(ParseNumber(text).bits), Hex(c.bits)) << "text: \"" << c.text << "\"";
+  EXPECT_EQ(Hex(ParsedBits(c.text)), Hex(c.bits)) << "text: \"" << c.text << "\"";
 }
 
 // Values used more than once.
@@ -177,28 +206,39 @@ TEST(ParseNumber, ExponentReadingStopsOnceItReaches3276) {
   // other 3282 raise the exponent. After "-3276" the reading stops, so the
   // total is 6; had the "5" been read the total would be out of range.
   const std::string mantissa = "1" + std::string(3299, '0');
-  EXPECT_EQ(Hex(ParseNumber(StringOf(mantissa + "E-32765")).bits), Hex(0x44B52D02C7E14AF6));  // 1e23
+  EXPECT_EQ(Hex(ParsedBits(mantissa + "E-32765")), Hex(0x44B52D02C7E14AF6));  // 1e23
   // Below 3276 the next digit is still read: 32759 puts the total out of
   // range and the digit value 10^17 comes back unscaled.
-  EXPECT_EQ(Hex(ParseNumber(StringOf(mantissa + "E-32759")).bits), Hex(0x4376345785D8A000));
+  EXPECT_EQ(Hex(ParsedBits(mantissa + "E-32759")), Hex(0x4376345785D8A000));
 }
 
 TEST(ParseNumber, TakesOnlyTheBytesOfItsString) {
   // Strings are laid out one after another in the string space; the digits
   // that follow a string's last byte belong to the next one.
-  const String number("12");
-  const String digitsAfter("3");
-  const String exponent("1E");
-  const String exponentDigits("5");
-  EXPECT_EQ(Hex(ParseNumber(number).bits), Hex(0x4028000000000000));
-  EXPECT_EQ(Hex(ParseNumber(exponent).bits), Hex(One));
+  String number{}, digitsAfter{}, exponent{}, exponentDigits{};
+  TextOf(&number, "12");
+  TextOf(&digitsAfter, "3");
+  TextOf(&exponent, "1E");
+  TextOf(&exponentDigits, "5");
+  const uint64_t numberBits = ParsedBits(number);
+  const uint64_t exponentBits = ParsedBits(exponent);
+  ReleaseString(&exponentDigits);
+  ReleaseString(&exponent);
+  ReleaseString(&digitsAfter);
+  ReleaseString(&number);
+  EXPECT_EQ(Hex(numberBits), Hex(0x4028000000000000));
+  EXPECT_EQ(Hex(exponentBits), Hex(One));
 }
 
 TEST(ParseNumber, LeavesItsArgumentUnchanged) {
-  const String text("  -12.5E1x");
-  ParseNumber(text);
-  ASSERT_EQ(text.length(), 10);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.bytes()), text.length()), "  -12.5E1x");
+  String text{};
+  TextOf(&text, "  -12.5E1x");
+  ParsedBits(text);
+  const uint16_t length = text.length;
+  const std::string bytes(reinterpret_cast<const char*>(text.bytes), length);
+  ReleaseString(&text);
+  ASSERT_EQ(length, 10);
+  EXPECT_EQ(bytes, "  -12.5E1x");
 }
 
 // RoundToLong.
@@ -215,7 +255,8 @@ class RoundToLongTable : public testing::TestWithParam<RoundCase> {};
 
 TEST_P(RoundToLongTable, GivesTheExpectedLong) {
   const RoundCase& c = GetParam();
-  EXPECT_EQ(RoundToLong(Real{c.bits}), c.expected) << Hex(c.bits);
+  const Real x = RealOf(c.bits);
+  EXPECT_EQ(RoundToLong(&x), c.expected) << Hex(c.bits);
 }
 
 const RoundCase kRoundCases[] = {

@@ -233,6 +233,24 @@ std::string Shown(const std::string& text) {
   return shown;
 }
 
+// The 64 bits of the double that `x` holds, its four pieces put together.
+uint64_t BitsOf(const Real& x) {
+  return static_cast<uint64_t>(x.pieces[0]) | static_cast<uint64_t>(x.pieces[1]) << 16 |
+         static_cast<uint64_t>(x.pieces[2]) << 32 | static_cast<uint64_t>(x.pieces[3]) << 48;
+}
+
+// The bits ParseNumber gives for `text`. ParseNumber needs no machine: the
+// text is made a string in the string space outside any program run, and
+// released again at once.
+uint64_t ParsedBits(const std::string& text) {
+  String s{};
+  MakeString(&s, reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+  Real result{};
+  ParseNumber(&s, &result);
+  ReleaseString(&s);
+  return BitsOf(result);
+}
+
 std::string Hex(uint64_t bits) {
   char buffer[24];
   std::snprintf(buffer, sizeof buffer, "0x%016llX", static_cast<unsigned long long>(bits));
@@ -251,8 +269,7 @@ TEST(ParseNumberDifferential, AgreesBitForBitWithExtendedPrecisionReference) {
 
   for (int i = 0; i < kTexts; i++) {
     const std::string text = GenerateText(g);
-    const String s(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
-    const uint64_t got = ParseNumber(s).bits;
+    const uint64_t got = ParsedBits(text);
     const uint64_t want = ReferenceParse(text);
     if (got != want) {
       if (++mismatches <= 20) {

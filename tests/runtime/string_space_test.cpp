@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "runtime/text.h"
@@ -20,7 +20,7 @@
 #include "tests/support/program_runner.h"
 
 using program_runner::BytesOf;
-using program_runner::StringOf;
+using program_runner::HeldString;
 
 namespace {
 
@@ -46,6 +46,14 @@ void InFreshProgram(const std::function<void()>& body, const std::string& tail =
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
+// The length of what `service` leaves in a result variable of its own, which
+// is released again at once.
+uint16_t ResultLength(const std::function<void(String*)>& service) {
+  HeldString result;
+  service(result.get());
+  return result.length();
+}
+
 // Lengths whose counted sizes (length plus 2) add up to exactly 32768.
 struct FillCase {
   const char* name;
@@ -65,13 +73,15 @@ TEST_P(FullSpaceTable, StringsThatFillTheSpaceExactlyAllFitAtOnce) {
   std::vector<std::string> expected;
   std::vector<std::string> got;
   InFreshProgram([&] {
-    std::vector<String> strings;
+    std::vector<HeldString> strings;
+    // Reserved, so that the vector never grows: growing would copy every
+    // string, and in a full space the copies could not fit.
     strings.reserve(c.lengths.size());
     for (size_t i = 0; i < c.lengths.size(); ++i) {
       expected.push_back(Filler(c.lengths[i], static_cast<uint8_t>(i)));
-      strings.push_back(StringOf(expected.back()));
+      strings.emplace_back(expected.back());
     }
-    for (const String& s : strings) got.push_back(BytesOf(s));
+    for (const HeldString& s : strings) got.push_back(s.bytes());
   });
 
   ASSERT_EQ(got.size(), expected.size());
@@ -97,16 +107,17 @@ TEST(StringSpace, FreedSpaceIsReclaimedAndEverySurvivorKeepsItsBytes) {
   std::string large;
   std::string largeExpected = Filler(16382, 99);
   InFreshProgram([&] {
-    std::vector<String> strings;
+    std::vector<HeldString> strings;
+    // Reserved, so that the vector never grows and copies its strings.
     strings.reserve(8);
-    for (int i = 0; i < 8; ++i) strings.push_back(StringOf(Filler(4094, static_cast<uint8_t>(i))));
+    for (int i = 0; i < 8; ++i) strings.emplace_back(Filler(4094, static_cast<uint8_t>(i)));
     // Free every other one, the last kept: the free bytes lie in four holes of
     // 4096 counted bytes, and no hole holds the large string.
-    for (int i = 0; i < 8; i += 2) strings[i] = String();
-    for (int i = 1; i < 8; i += 2) survivorsBefore.push_back(BytesOf(strings[i]));
-    String big = StringOf(largeExpected);
-    large = BytesOf(big);
-    for (int i = 1; i < 8; i += 2) survivorsAfter.push_back(BytesOf(strings[i]));
+    for (int i = 0; i < 8; i += 2) ReleaseString(strings[i].get());
+    for (int i = 1; i < 8; i += 2) survivorsBefore.push_back(strings[i].bytes());
+    HeldString big(largeExpected);
+    large = big.bytes();
+    for (int i = 1; i < 8; i += 2) survivorsAfter.push_back(strings[i].bytes());
   });
 
   EXPECT_EQ(large.size(), 16382u) << "the large string did not fit after the holes were freed";
@@ -121,9 +132,9 @@ TEST(StringSpace, FreedSpaceIsReclaimedAndEverySurvivorKeepsItsBytes) {
 TEST(StringSpace, SpaceOfAFreedLastStringIsHandedOutAgain) {
   std::vector<size_t> lengths;
   InFreshProgram([&] {
-    String keep = StringOf(Filler(16382, 1));
+    HeldString keep(Filler(16382, 1));
     for (int round = 0; round < 10; ++round) {
-      String temporary = StringOf(Filler(16382, static_cast<uint8_t>(round)));
+      HeldString temporary(Filler(16382, static_cast<uint8_t>(round)));
       lengths.push_back(temporary.length());
     }
     lengths.push_back(keep.length());
@@ -133,13 +144,20 @@ TEST(StringSpace, SpaceOfAFreedLastStringIsHandedOutAgain) {
 }
 
 TEST(StringSpace, IntermediateResultsOfTheServicesAreFreed) {
-  // Many rounds of service calls whose results die at once must not use up the space.
+  // Many rounds of service calls whose results are replaced at once must not
+  // use up the space: each service releases what its result variable held.
   std::string last;
   InFreshProgram([&] {
-    String text = StringOf(Filler(1000, 3) + "  ");
+    HeldString text(Filler(1000, 3) + "  ");
     for (int round = 0; round < 200; ++round) {
-      String s = TrimLeft(TrimRight(UpperCase(MidText(text, 1, 32767))));
-      last = BytesOf(LeftText(s, 10));
+      HeldString s;
+      MidText(s.get(), text.get(), 1, 32767);
+      UpperCase(s.get(), s.get());
+      TrimRight(s.get(), s.get());
+      TrimLeft(s.get(), s.get());
+      HeldString left;
+      LeftText(left.get(), s.get(), 10);
+      last = left.bytes();
     }
   });
   std::string expected = Filler(1000, 3).substr(0, 10);
@@ -158,17 +176,20 @@ TEST(StringSpace, AResultThatCannotFitIsTheEmptyStringAndTheOthersStayIntact) {
   uint16_t midLength = 1;
   uint16_t copyLength = 1;
   InFreshProgram([&] {
-    String big = StringOf(Filler(30000, 5));
-    String small = StringOf(Filler(100, 6));
-    bigBefore = BytesOf(big);
-    String upper = UpperCase(big);          // needs 30000 more: cannot fit
+    HeldString big(Filler(30000, 5));
+    HeldString small(Filler(100, 6));
+    bigBefore = big.bytes();
+    HeldString upper;
+    UpperCase(upper.get(), big.get());           // needs 30000 more: cannot fit
     upperLength = upper.length();
-    String mid = MidText(big, 2, 32767);    // needs 29999 more: cannot fit
+    HeldString mid;
+    MidText(mid.get(), big.get(), 2, 32767);     // needs 29999 more: cannot fit
     midLength = mid.length();
-    String copy = big;                      // a copy cannot fit either
+    HeldString copy;
+    AssignString(copy.get(), big.get());         // a copy cannot fit either
     copyLength = copy.length();
-    bigAfter = BytesOf(big);
-    smallAfter = BytesOf(small);
+    bigAfter = big.bytes();
+    smallAfter = small.bytes();
   });
   EXPECT_EQ(upperLength, 0);
   EXPECT_EQ(midLength, 0);
@@ -183,10 +204,11 @@ TEST(StringSpace, AStringLongerThanTheLargestLengthIsTheEmptyString) {
   uint16_t afterwards = 0;
   InFreshProgram([&] {
     std::string bytes = Filler(32767, 7);
-    String tooLong(reinterpret_cast<const uint8_t*>(bytes.data()), 32767);
+    HeldString tooLong;
+    MakeString(tooLong.get(), reinterpret_cast<const uint8_t*>(bytes.data()), 32767);
     length = tooLong.length();
     // Nothing was taken for it: the largest string still fits.
-    String largest = StringOf(Filler(32766, 8));
+    HeldString largest(Filler(32766, 8));
     afterwards = largest.length();
   });
   EXPECT_EQ(length, 0);
@@ -197,13 +219,13 @@ TEST(StringSpace, AFullSpaceStillGivesTheEmptyStringForEveryService) {
   std::vector<uint16_t> lengths;
   std::string kept;
   InFreshProgram([&] {
-    String full = StringOf(Filler(32766, 9));
-    lengths.push_back(CommandTail().length());
-    lengths.push_back(TrimLeft(full).length());
-    lengths.push_back(TrimRight(full).length());
-    lengths.push_back(LeftText(full, 5).length());
-    lengths.push_back(TextOf("COM1 added").length());
-    kept = BytesOf(full);
+    HeldString full(Filler(32766, 9));
+    lengths.push_back(ResultLength([](String* r) { CommandTail(r); }));
+    lengths.push_back(ResultLength([&](String* r) { TrimLeft(r, full.get()); }));
+    lengths.push_back(ResultLength([&](String* r) { TrimRight(r, full.get()); }));
+    lengths.push_back(ResultLength([&](String* r) { LeftText(r, full.get(), 5); }));
+    lengths.push_back(ResultLength([](String* r) { TextOf(r, "COM1 added"); }));
+    kept = full.bytes();
   }, " /1 /2 /3 /4");
   // Only the largest string lives; every other non-empty result has no room.
   ASSERT_EQ(lengths.size(), 5u);
@@ -215,96 +237,115 @@ TEST(StringSpace, AFullSpaceStillGivesTheEmptyStringForEveryService) {
   EXPECT_TRUE(kept == Filler(32766, 9));
 }
 
-// --- Copy, move and assignment ----------------------------------------------------
+// --- Copy, release and assignment ---------------------------------------------
 
 TEST(StringValue, StartsAsTheEmptyString) {
-  String s;
-  EXPECT_EQ(s.length(), 0);
+  String s{};
+  EXPECT_EQ(s.length, 0);
   EXPECT_EQ(BytesOf(s), "");
 }
 
 TEST(StringValue, ACopyHasTheSameBytesAndIsIndependent) {
   std::string original, copy, copyAfterOriginalChanged;
   InFreshProgram([&] {
-    String a = StringOf("RED 5");
-    String b = a;
-    a = StringOf("BLUE");
-    original = BytesOf(a);
-    copy = BytesOf(b);
-    String c;
-    c = b;
-    b = String();
-    copyAfterOriginalChanged = BytesOf(c);
+    HeldString a("RED 5");
+    HeldString b;
+    AssignString(b.get(), a.get());
+    TextOf(a.get(), "BLUE");
+    original = a.bytes();
+    copy = b.bytes();
+    HeldString c;
+    AssignString(c.get(), b.get());
+    ReleaseString(b.get());
+    copyAfterOriginalChanged = c.bytes();
   });
   EXPECT_EQ(original, "BLUE");
   EXPECT_EQ(copy, "RED 5");
   EXPECT_EQ(copyAfterOriginalChanged, "RED 5");
 }
 
-TEST(StringValue, AMoveCarriesTheBytesAndEmptiesTheSource) {
-  std::string moved, movedAssigned, afterMore;
-  uint16_t sourceLength = 1, assignedSourceLength = 1;
+TEST(StringValue, ACopyKeepsItsBytesWhenTheSourceIsReleasedAndThroughCompaction) {
+  std::string sourceAfterCopy, copied, copiedAssigned, afterMore;
+  uint16_t sourceLength = 1, assignedSourceLength = 1, filler2Length = 0;
   InFreshProgram([&] {
-    String a = StringOf("/R1 /2");
-    String b = std::move(a);
+    HeldString a("/R1 /2");
+    HeldString b;
+    AssignString(b.get(), a.get());
+    sourceAfterCopy = a.bytes();
+    ReleaseString(a.get());
     sourceLength = a.length();
-    moved = BytesOf(b);
-    String c = StringOf("old");
-    c = std::move(b);
+    copied = b.bytes();
+    // The first filler lies below c, and once it is released it leaves a
+    // hole there.
+    HeldString filler1(Filler(16000, 1));
+    HeldString c("old");
+    AssignString(c.get(), b.get());
+    ReleaseString(b.get());
     assignedSourceLength = b.length();
-    movedAssigned = BytesOf(c);
-    // The moved string still takes part in compaction.
-    String filler1 = StringOf(Filler(16000, 1));
-    filler1 = String();
-    String filler2 = StringOf(Filler(32000, 2));
-    afterMore = BytesOf(c);
-    EXPECT_EQ(filler2.length(), 32000);
+    copiedAssigned = c.bytes();
+    ReleaseString(filler1.get());
+    // The copy still takes part in compaction: the second filler fits only
+    // once c has been moved down.
+    HeldString filler2(Filler(32000, 2));
+    afterMore = c.bytes();
+    filler2Length = filler2.length();
   });
+  EXPECT_EQ(sourceAfterCopy, "/R1 /2");
   EXPECT_EQ(sourceLength, 0);
-  EXPECT_EQ(moved, "/R1 /2");
+  EXPECT_EQ(copied, "/R1 /2");
   EXPECT_EQ(assignedSourceLength, 0);
-  EXPECT_EQ(movedAssigned, "/R1 /2");
+  EXPECT_EQ(copiedAssigned, "/R1 /2");
+  EXPECT_EQ(filler2Length, 32000);
   EXPECT_EQ(afterMore, "/R1 /2");
 }
 
 TEST(StringValue, AssignmentToItselfKeepsTheBytes) {
-  std::string copied, moved;
+  std::string copied, upper;
+  uint16_t freeAfterCopy = 0, freeAfterUpper = 0;
   InFreshProgram([&] {
-    String a = StringOf("COM3 added");
-    String& alias = a;
-    a = alias;
-    copied = BytesOf(a);
-    a = std::move(alias);
-    moved = BytesOf(a);
+    HeldString a("COM3 added");
+    AssignString(a.get(), a.get());
+    copied = a.bytes();
+    freeAfterCopy = StringSpaceFree();
+    // A service may take its result variable as its argument.
+    UpperCase(a.get(), a.get());
+    upper = a.bytes();
+    freeAfterUpper = StringSpaceFree();
   });
   EXPECT_EQ(copied, "COM3 added");
-  EXPECT_EQ(moved, "COM3 added");
+  EXPECT_EQ(upper, "COM3 ADDED");
+  // The value replaced is given back: only the ten bytes of the new one are held.
+  EXPECT_EQ(freeAfterCopy, 32758);
+  EXPECT_EQ(freeAfterUpper, 32758);
 }
 
 TEST(StringValue, AssigningTheEmptyStringEmptiesTheVariableAndFreesItsBytes) {
   uint16_t length = 1;
   uint16_t largest = 0;
   InFreshProgram([&] {
-    String a = StringOf(Filler(20000, 4));
-    a = String();
+    HeldString a(Filler(20000, 4));
+    const String empty{};
+    AssignString(a.get(), &empty);
     length = a.length();
-    String b = StringOf(Filler(32766, 5));
+    HeldString b(Filler(32766, 5));
     largest = b.length();
   });
   EXPECT_EQ(length, 0);
   EXPECT_EQ(largest, 32766);
 }
 
-TEST(StringValue, SurvivesCompactionAfterMovesInAGrowingTable) {
-  // A vector that grows moves its strings; compaction must still find them all.
+TEST(StringValue, SurvivesCompactionInAGrowingTable) {
+  // A std::vector that grows moves its elements, and a string descriptor that
+  // moves leaves the space's list of live strings pointing at its old place.
+  // A deque grows without moving them; compaction must still find them all.
   std::vector<std::string> got;
   InFreshProgram([&] {
-    std::vector<String> strings;
-    for (int i = 0; i < 40; ++i) strings.push_back(StringOf(Filler(700, static_cast<uint8_t>(i))));
-    for (int i = 0; i < 40; i += 3) strings[i] = String();
-    String big = StringOf(Filler(8000, 200));
-    got.push_back(BytesOf(big));
-    for (const String& s : strings) got.push_back(BytesOf(s));
+    std::deque<HeldString> strings;
+    for (int i = 0; i < 40; ++i) strings.emplace_back(Filler(700, static_cast<uint8_t>(i)));
+    for (int i = 0; i < 40; i += 3) ReleaseString(strings[i].get());
+    HeldString big(Filler(8000, 200));
+    got.push_back(big.bytes());
+    for (const HeldString& s : strings) got.push_back(s.bytes());
   });
   ASSERT_EQ(got.size(), 41u);
   EXPECT_TRUE(got[0] == Filler(8000, 200));

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,8 +18,7 @@
 #include "tests/support/program_runner.h"
 
 using namespace std::string_literals;
-using program_runner::BytesOf;
-using program_runner::StringOf;
+using program_runner::HeldString;
 
 namespace {
 
@@ -39,13 +39,23 @@ std::string Printable(const std::string& bytes) {
   return shown;
 }
 
-const char* OrderingName(Ordering o) {
+const char* OrderingName(int8_t o) {
   switch (o) {
-    case Ordering::Less: return "Less";
-    case Ordering::Equal: return "Equal";
-    case Ordering::Greater: return "Greater";
+    case OrderingLess: return "Less";
+    case OrderingEqual: return "Equal";
+    case OrderingGreater: return "Greater";
   }
   return "?";
+}
+
+// What a flow leaves in a test's variable when it never ran.
+const std::string NotRun = "(not run)";
+
+// Runs `body` as the main flow of a program on a fresh machine, so that the
+// strings it makes live in that program's string space.
+void InProgram(const std::function<void()>& body) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  program_runner::RunFlow(machine, body);
 }
 
 // --- CommandTail --------------------------------------------------------------
@@ -77,7 +87,11 @@ TEST_P(CommandTailTable, GivesTheTailWithoutLeadingBlanks) {
   }
 
   std::string tail = "(not read)";
-  hosted::Outcome outcome = program_runner::RunFlow(machine, [&] { tail = BytesOf(CommandTail()); });
+  hosted::Outcome outcome = program_runner::RunFlow(machine, [&] {
+    HeldString result;
+    CommandTail(result.get());
+    tail = result.bytes();
+  });
 
   EXPECT_EQ(Printable(tail), Printable(c.expected));
   EXPECT_TRUE(outcome.ended);
@@ -110,7 +124,11 @@ TEST(CommandTail, ReadsTheTailThatDosStoredForTheCommandLine) {
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
   machine.setCommandTail(" red 5");
   std::string tail;
-  program_runner::RunFlow(machine, [&] { tail = BytesOf(CommandTail()); });
+  program_runner::RunFlow(machine, [&] {
+    HeldString result;
+    CommandTail(result.get());
+    tail = result.bytes();
+  });
   EXPECT_EQ(tail, "red 5");
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -121,7 +139,12 @@ TEST(CommandTail, LeavesTheProgramSegmentPrefixAsItWas) {
   std::span<const uint8_t> psp = machine.memory(addresses::ProgramSegmentPrefix, 256);
   std::vector<uint8_t> before(psp.begin(), psp.end());
   std::string tail;
-  program_runner::RunFlow(machine, [&] { tail = BytesOf(UpperCase(CommandTail())); });
+  program_runner::RunFlow(machine, [&] {
+    HeldString result;
+    CommandTail(result.get());
+    UpperCase(result.get(), result.get());
+    tail = result.bytes();
+  });
   std::vector<uint8_t> after(psp.begin(), psp.end());
   EXPECT_EQ(tail, "/R1 ");
   EXPECT_EQ(after, before);
@@ -140,11 +163,12 @@ struct OneArgumentCase {
   std::string expected;
 };
 
-std::string Apply(Service service, const String& s) {
+std::string Apply(Service service, const String* s) {
+  HeldString result;
   switch (service) {
-    case Service::UpperCase: return BytesOf(UpperCase(s));
-    case Service::TrimLeft: return BytesOf(TrimLeft(s));
-    case Service::TrimRight: return BytesOf(TrimRight(s));
+    case Service::UpperCase: UpperCase(result.get(), s); return result.bytes();
+    case Service::TrimLeft: TrimLeft(result.get(), s); return result.bytes();
+    case Service::TrimRight: TrimRight(result.get(), s); return result.bytes();
   }
   return "(no service)";
 }
@@ -153,10 +177,14 @@ class OneArgumentTable : public testing::TestWithParam<OneArgumentCase> {};
 
 TEST_P(OneArgumentTable, GivesTheDocumentedResultAndLeavesTheArgument) {
   const OneArgumentCase& c = GetParam();
-  const String input = StringOf(c.input);
-  std::string result = Apply(c.service, input);
+  std::string result = NotRun, argument = NotRun;
+  InProgram([&] {
+    const HeldString input(c.input);
+    result = Apply(c.service, input.get());
+    argument = input.bytes();
+  });
   EXPECT_EQ(Printable(result), Printable(c.expected));
-  EXPECT_EQ(Printable(BytesOf(input)), Printable(c.input)) << "the argument changed";
+  EXPECT_EQ(Printable(argument), Printable(c.input)) << "the argument changed";
 }
 
 std::string HighBytes() {
@@ -203,9 +231,16 @@ class LeftTextTable : public testing::TestWithParam<LeftCase> {};
 
 TEST_P(LeftTextTable, GivesTheFirstBytes) {
   const LeftCase& c = GetParam();
-  const String s = StringOf(c.s);
-  EXPECT_EQ(BytesOf(LeftText(s, c.count)), c.expected);
-  EXPECT_EQ(BytesOf(s), c.s);
+  std::string left = NotRun, argument = NotRun;
+  InProgram([&] {
+    const HeldString s(c.s);
+    HeldString result;
+    LeftText(result.get(), s.get(), c.count);
+    left = result.bytes();
+    argument = s.bytes();
+  });
+  EXPECT_EQ(left, c.expected);
+  EXPECT_EQ(argument, c.s);
 }
 
 const LeftCase kLefts[] = {
@@ -234,9 +269,16 @@ class MidTextTable : public testing::TestWithParam<MidCase> {};
 
 TEST_P(MidTextTable, GivesTheBytesFromTheStart) {
   const MidCase& c = GetParam();
-  const String s = StringOf(c.s);
-  EXPECT_EQ(BytesOf(MidText(s, c.start, c.count)), c.expected);
-  EXPECT_EQ(BytesOf(s), c.s);
+  std::string mid = NotRun, argument = NotRun;
+  InProgram([&] {
+    const HeldString s(c.s);
+    HeldString result;
+    MidText(result.get(), s.get(), c.start, c.count);
+    mid = result.bytes();
+    argument = s.bytes();
+  });
+  EXPECT_EQ(mid, c.expected);
+  EXPECT_EQ(argument, c.s);
 }
 
 const MidCase kMids[] = {
@@ -274,11 +316,18 @@ class FindTextTable : public testing::TestWithParam<FindCase> {};
 
 TEST_P(FindTextTable, GivesThePositionOfTheFirstOccurrence) {
   const FindCase& c = GetParam();
-  const String subject = StringOf(c.subject);
-  const String pattern = StringOf(c.pattern);
-  EXPECT_EQ(FindText(subject, pattern, c.start), c.expected);
-  EXPECT_EQ(BytesOf(subject), c.subject);
-  EXPECT_EQ(BytesOf(pattern), c.pattern);
+  int16_t position = -99;
+  std::string subjectAfter = NotRun, patternAfter = NotRun;
+  InProgram([&] {
+    const HeldString subject(c.subject);
+    const HeldString pattern(c.pattern);
+    position = FindText(subject.get(), pattern.get(), c.start);
+    subjectAfter = subject.bytes();
+    patternAfter = pattern.bytes();
+  });
+  EXPECT_EQ(position, c.expected);
+  EXPECT_EQ(subjectAfter, c.subject);
+  EXPECT_EQ(patternAfter, c.pattern);
 }
 
 const FindCase kFinds[] = {
@@ -312,22 +361,45 @@ const FindCase kFinds[] = {
 
 INSTANTIATE_TEST_SUITE_P(Searches, FindTextTable, testing::ValuesIn(kFinds), CaseName<FindCase>);
 
-TEST(FindText, StartsAtPositionOneWhenNoStartIsGiven) {
-  EXPECT_EQ(FindText(StringOf("xx?x?"), StringOf("?")), 3);
-  EXPECT_EQ(FindText(StringOf("/4 /3"), StringOf("/3")), 4);
-  EXPECT_EQ(FindText(StringOf("abc"), StringOf("")), 1);
+// The position of `pattern` in `subject` from `start` on, both made strings
+// of a program of their own.
+int16_t Find(const std::string& subject, const std::string& pattern, int16_t start) {
+  int16_t position = -99;
+  InProgram([&] {
+    const HeldString s(subject);
+    const HeldString p(pattern);
+    position = FindText(s.get(), p.get(), start);
+  });
+  return position;
+}
+
+// The position of the `length` bytes at `pattern` in `subject` from `start` on,
+// the pattern left where it stands.
+int16_t FindBytesIn(const std::string& subject, const char* pattern, uint16_t length, int16_t start) {
+  int16_t position = -99;
+  InProgram([&] {
+    const HeldString s(subject);
+    position = FindBytes(s.get(), reinterpret_cast<const uint8_t*>(pattern), length, start);
+  });
+  return position;
+}
+
+TEST(FindText, FromPositionOneFindsTheFirstOccurrence) {
+  EXPECT_EQ(Find("xx?x?", "?", 1), 3);
+  EXPECT_EQ(Find("/4 /3", "/3", 1), 4);
+  EXPECT_EQ(Find("abc", "", 1), 1);
 }
 
 // The programs search for literals, which are searched for where they stand:
-// every byte of the literal but its terminator is the pattern.
-TEST(FindText, ALiteralPatternIsItsBytesWithoutTheTerminator) {
-  EXPECT_EQ(FindText(StringOf("RED 5"), " "), 4);
-  EXPECT_EQ(FindText(StringOf("/1 ?"), "?"), 4);
-  EXPECT_EQ(FindText(StringOf("red"), "RED"), 0);
-  EXPECT_EQ(FindText(StringOf("abc"), ""), 1);
-  EXPECT_EQ(FindText(StringOf(""), ""), 0);
-  EXPECT_EQ(FindText(StringOf("a\0b\0c"s), "\0c"), 4);
-  EXPECT_EQ(FindText(StringOf("a\0b\0c"s), "\0c", 5), 0);
+// the pattern is the bytes given, a NUL among them, and none after them.
+TEST(FindBytes, APatternIsTheBytesGivenWhereTheyStand) {
+  EXPECT_EQ(FindBytesIn("RED 5", " ", 1, 1), 4);
+  EXPECT_EQ(FindBytesIn("/1 ?", "?", 1, 1), 4);
+  EXPECT_EQ(FindBytesIn("red", "RED", 3, 1), 0);
+  EXPECT_EQ(FindBytesIn("abc", "", 0, 1), 1);
+  EXPECT_EQ(FindBytesIn("", "", 0, 1), 0);
+  EXPECT_EQ(FindBytesIn("a\0b\0c"s, "\0c", 2, 1), 4);
+  EXPECT_EQ(FindBytesIn("a\0b\0c"s, "\0c", 2, 5), 0);
 }
 
 // --- CompareText and CompareLong ------------------------------------------------
@@ -343,30 +415,37 @@ class CompareTextTable : public testing::TestWithParam<CompareTextCase> {};
 
 TEST_P(CompareTextTable, OrdersByUnsignedBytesThenLength) {
   const CompareTextCase& c = GetParam();
-  const String a = StringOf(c.a);
-  const String b = StringOf(c.b);
-  EXPECT_STREQ(OrderingName(CompareText(a, b)), OrderingName(c.expected));
-  EXPECT_EQ(BytesOf(a), c.a);
-  EXPECT_EQ(BytesOf(b), c.b);
+  int8_t ordering = 99;
+  std::string aAfter = NotRun, bAfter = NotRun;
+  InProgram([&] {
+    const HeldString a(c.a);
+    const HeldString b(c.b);
+    ordering = CompareText(a.get(), b.get());
+    aAfter = a.bytes();
+    bAfter = b.bytes();
+  });
+  EXPECT_STREQ(OrderingName(ordering), OrderingName(c.expected));
+  EXPECT_EQ(aAfter, c.a);
+  EXPECT_EQ(bAfter, c.b);
 }
 
 const CompareTextCase kTextComparisons[] = {
-    {"SameWord", "RED", "RED", Ordering::Equal},
-    {"TrailingSpaceMakesItLonger", "RED", "RED ", Ordering::Less},
-    {"LongerIsGreater", "RED ", "RED", Ordering::Greater},
-    {"ShortFormBeforeItsWord", "B", "BLUE", Ordering::Less},
-    {"BothEmpty", "", "", Ordering::Equal},
-    {"EmptyBeforeAnyText", "", "A", Ordering::Less},
-    {"TextAfterEmpty", "A", "", Ordering::Greater},
-    {"NulIsStillAByte", "\0"s, "", Ordering::Greater},
-    {"TrailingNulMakesItLonger", "AB", "AB\0"s, Ordering::Less},
-    {"LastByteDecides", "ABC", "ABD", Ordering::Less},
-    {"FirstDifferenceWinsOverLength", "B", "AZZZ", Ordering::Greater},
-    {"NoCaseFolding", "a", "B", Ordering::Greater},
-    {"LowerCaseIsNotEqualToCapital", "red", "RED", Ordering::Greater},
-    {"BytesAreUnsigned", "\x80", "\x7F", Ordering::Greater},
-    {"FFhIsTheLargest", "\xFF", "\x01", Ordering::Greater},
-    {"SmallerUnsignedByteIsLess", "A\x01", "A\xFE", Ordering::Less},
+    {"SameWord", "RED", "RED", OrderingEqual},
+    {"TrailingSpaceMakesItLonger", "RED", "RED ", OrderingLess},
+    {"LongerIsGreater", "RED ", "RED", OrderingGreater},
+    {"ShortFormBeforeItsWord", "B", "BLUE", OrderingLess},
+    {"BothEmpty", "", "", OrderingEqual},
+    {"EmptyBeforeAnyText", "", "A", OrderingLess},
+    {"TextAfterEmpty", "A", "", OrderingGreater},
+    {"NulIsStillAByte", "\0"s, "", OrderingGreater},
+    {"TrailingNulMakesItLonger", "AB", "AB\0"s, OrderingLess},
+    {"LastByteDecides", "ABC", "ABD", OrderingLess},
+    {"FirstDifferenceWinsOverLength", "B", "AZZZ", OrderingGreater},
+    {"NoCaseFolding", "a", "B", OrderingGreater},
+    {"LowerCaseIsNotEqualToCapital", "red", "RED", OrderingGreater},
+    {"BytesAreUnsigned", "\x80", "\x7F", OrderingGreater},
+    {"FFhIsTheLargest", "\xFF", "\x01", OrderingGreater},
+    {"SmallerUnsignedByteIsLess", "A\x01", "A\xFE", OrderingLess},
 };
 
 INSTANTIATE_TEST_SUITE_P(Comparisons, CompareTextTable, testing::ValuesIn(kTextComparisons), CaseName<CompareTextCase>);
@@ -386,17 +465,17 @@ TEST_P(CompareLongTable, ComparesSigned32Bit) {
 }
 
 const CompareLongCase kLongComparisons[] = {
-    {"MinusOneBelowZero", -1, 0, Ordering::Less},
-    {"HighWordDecides", 65536, 65535, Ordering::Greater},
-    {"LowWordsEqualHighWordsDiffer", 65536, 0, Ordering::Greater},
-    {"NegativeWithLargeLowWord", -65536, 65535, Ordering::Less},
-    {"ZeroEqualsZero", 0, 0, Ordering::Equal},
-    {"LargestEqualsItself", INT32_MAX, INT32_MAX, Ordering::Equal},
-    {"SmallestBelowLargest", INT32_MIN, INT32_MAX, Ordering::Less},
-    {"LargestAboveSmallest", INT32_MAX, INT32_MIN, Ordering::Greater},
-    {"TwoNegatives", -2, -1, Ordering::Less},
-    {"OneAboveMinusOne", 1, -1, Ordering::Greater},
-    {"BeepCountAboveZero", 5, 0, Ordering::Greater},
+    {"MinusOneBelowZero", -1, 0, OrderingLess},
+    {"HighWordDecides", 65536, 65535, OrderingGreater},
+    {"LowWordsEqualHighWordsDiffer", 65536, 0, OrderingGreater},
+    {"NegativeWithLargeLowWord", -65536, 65535, OrderingLess},
+    {"ZeroEqualsZero", 0, 0, OrderingEqual},
+    {"LargestEqualsItself", INT32_MAX, INT32_MAX, OrderingEqual},
+    {"SmallestBelowLargest", INT32_MIN, INT32_MAX, OrderingLess},
+    {"LargestAboveSmallest", INT32_MAX, INT32_MIN, OrderingGreater},
+    {"TwoNegatives", -2, -1, OrderingLess},
+    {"OneAboveMinusOne", 1, -1, OrderingGreater},
+    {"BeepCountAboveZero", 5, 0, OrderingGreater},
 };
 
 INSTANTIATE_TEST_SUITE_P(Comparisons, CompareLongTable, testing::ValuesIn(kLongComparisons), CaseName<CompareLongCase>);
@@ -404,9 +483,20 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, CompareLongTable, testing::ValuesIn(kLongC
 // --- TextOf ---------------------------------------------------------------------
 
 TEST(TextOf, TakesTheBytesUpToTheTerminator) {
-  EXPECT_EQ(BytesOf(TextOf("COM1 added")), "COM1 added");
-  EXPECT_EQ(TextOf("").length(), 0);
-  EXPECT_EQ(BytesOf(TextOf("\xE9t\xE9")), "\xE9t\xE9");
+  std::string added = NotRun, accented = NotRun;
+  uint16_t emptyLength = 99;
+  InProgram([&] {
+    HeldString result;
+    TextOf(result.get(), "COM1 added");
+    added = result.bytes();
+    TextOf(result.get(), "");
+    emptyLength = result.length();
+    TextOf(result.get(), "\xE9t\xE9");
+    accented = result.bytes();
+  });
+  EXPECT_EQ(added, "COM1 added");
+  EXPECT_EQ(emptyLength, 0);
+  EXPECT_EQ(accented, "\xE9t\xE9");
 }
 
 }  // namespace
