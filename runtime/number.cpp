@@ -48,75 +48,78 @@ static uint16_t product[2 * Pieces];
 /* Shifts `count` pieces left by one bit. */
 static void ShiftLeft(uint16_t *pieces, uint16_t count) {
   uint16_t carry = 0;
-  uint16_t i;
-  for (i = 0; i < count; ++i) {
-    uint16_t out = (uint16_t)(pieces[i] >> 15);
-    pieces[i] = (uint16_t)(pieces[i] << 1 | carry);
+  for (; count != 0; --count) {
+    uint16_t out = (uint16_t)(*pieces >> 15);
+    *pieces = (uint16_t)(*pieces << 1 | carry);
+    ++pieces;
     carry = out;
   }
 }
 
 /* Adds one to the pieces of a significand; true when it carries out of the top piece. */
 static bool Increment(uint16_t *pieces) {
-  uint16_t i;
-  for (i = 0; i < Pieces; ++i) {
-    pieces[i] = (uint16_t)(pieces[i] + 1);
-    if (pieces[i] != 0) return false;
+  uint16_t count;
+  for (count = Pieces; count != 0; --count) {
+    if (++*pieces++ != 0) return false;
   }
   return true;
 }
 
-/* Rounding to nearest with ties to even of the kept pieces, given the first
-   bit dropped and whether any later dropped bit was set. True when it carries
-   out of the top piece. */
-static bool RoundKept(uint16_t *kept, bool half, bool sticky) {
-  if (half && (sticky || (kept[0] & 1) != 0)) return Increment(kept);
+/* The bits a rounding drops, in the two low bits of a word: */
+#define HalfDropped 2 /* the first bit dropped */
+#define MoreDropped 1 /* any later dropped bit */
+
+/* Rounding to nearest with ties to even of the kept pieces, given the bits
+   dropped. True when it carries out of the top piece. */
+static bool RoundKept(uint16_t *kept, uint16_t dropped) {
+  if ((dropped & HalfDropped) != 0 && ((dropped & MoreDropped) != 0 || (kept[0] & 1) != 0)) return Increment(kept);
   return false;
 }
 
 /* Shifts a significand right by `shift` bits, rounding to nearest with ties to even. */
 static void ShiftRightRounded(uint16_t *pieces, int16_t shift) {
-  bool half = false;
-  bool sticky = false;
+  uint16_t dropped = 0;
   for (; shift > 0; --shift) {
+    uint16_t *piece = pieces + Pieces;
     uint16_t carry = 0;
-    uint16_t i;
-    if (half) sticky = true;
-    for (i = Pieces; i-- > 0;) {
-      uint16_t out = (uint16_t)(pieces[i] & 1);
-      pieces[i] = (uint16_t)(pieces[i] >> 1 | carry << 15);
+    if (dropped != 0) dropped = MoreDropped;
+    do {
+      uint16_t out = (uint16_t)(*--piece & 1);
+      *piece = (uint16_t)(*piece >> 1 | carry << 15);
       carry = out;
-    }
-    half = carry != 0;
+    } while (piece != pieces);
+    if (carry != 0) dropped |= HalfDropped;
   }
-  RoundKept(pieces, half, sticky);
+  RoundKept(pieces, dropped);
 }
 
 /* Shifts the significand left until its top bit is set. */
 static void Normalise(Extended *e) {
   while ((e->significand[Pieces - 1] & SignBit) == 0) {
     ShiftLeft(e->significand, Pieces);
-    e->exponent = (int16_t)(e->exponent - 1);
+    --e->exponent;
   }
 }
 
 /* e x c, rounded to a 64-bit significand, to nearest with ties to even. */
 static void MultiplyRounded(Extended *e, const Extended *c) {
   uint16_t *high = product + Pieces;
-  uint16_t i;
   uint16_t j;
-  bool half;
-  bool sticky;
+  uint16_t dropped = 0;
   memset(product, 0, sizeof product);
   for (j = 0; j < Pieces; ++j) {
     /* Each step is below 2^32: a 16 x 16-bit product plus two 16-bit terms. */
     uint32_t carry = 0;
-    for (i = 0; i < Pieces; ++i) {
-      carry += (uint32_t)e->significand[i] * c->significand[j] + product[i + j];
-      product[i + j] = (uint16_t)carry;
+    uint16_t factorPiece = c->significand[j];
+    const uint16_t *piece = e->significand;
+    uint16_t *out = product + j;
+    uint16_t i;
+    for (i = Pieces; i != 0; --i) {
+      carry += (uint32_t)*piece++ * factorPiece + *out;
+      *out++ = (uint16_t)carry;
       carry >>= 16;
     }
-    product[j + Pieces] = (uint16_t)carry;
+    *out = (uint16_t)carry;
   }
 
   /* Both factors lie in [2^63, 2^64), so the product has its top bit at 126
@@ -124,13 +127,13 @@ static void MultiplyRounded(Extended *e, const Extended *c) {
   e->exponent = (int16_t)(e->exponent + c->exponent + 64);
   if ((product[2 * Pieces - 1] & SignBit) == 0) {
     ShiftLeft(product, 2 * Pieces);
-    e->exponent = (int16_t)(e->exponent - 1);
+    --e->exponent;
   }
-  half = (product[Pieces - 1] & SignBit) != 0;
-  sticky = ((uint16_t)(product[Pieces - 1] << 1) | product[2] | product[1] | product[0]) != 0;
-  if (RoundKept(high, half, sticky)) { /* carried out of the top bit */
+  if ((product[Pieces - 1] & SignBit) != 0) dropped = HalfDropped;
+  if (((uint16_t)(product[Pieces - 1] << 1) | product[2] | product[1] | product[0]) != 0) dropped |= MoreDropped;
+  if (RoundKept(high, dropped)) { /* carried out of the top bit */
     high[Pieces - 1] = SignBit;
-    e->exponent = (int16_t)(e->exponent + 1);
+    ++e->exponent;
   }
   memcpy(e->significand, high, sizeof e->significand);
 }
@@ -170,9 +173,10 @@ static void RoundToDouble(Extended *e) {
   kept[Pieces - 1] = (uint16_t)(kept[Pieces - 1] + (uint16_t)((uint16_t)(biased - 1) << 4));
 }
 
-static bool IsDigit(uint8_t c) { return (uint8_t)(c - '0') <= 9; }
-static bool IsLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
-static bool IsExponentLetter(uint8_t c) { return (c | 0x20) == 'e' || (c | 0x20) == 'd'; }
+/* Tests of one byte, written out where they are used: a call costs more bytes on an 8086. */
+#define IsDigit(c) ((uint8_t)((c) - '0') <= 9)
+#define IsLeadingBlank(c) ((c) == ' ' || (c) == '\t' || (c) == '\n')
+#define IsExponentLetter(c) (((c) | 0x20) == 'e' || ((c) | 0x20) == 'd')
 
 /* The number text being read, program-wide like the arithmetic's values. */
 static const uint8_t *scanText;
@@ -236,7 +240,11 @@ void ParseNumber(const String *s, Real *result) {
   scanText = s->bytes;
   scanLength = s->length;
   scanAt = 0;
-  while (IsLeadingBlank(Peek())) ++scanAt;
+  for (;;) {
+    c = Peek();
+    if (!IsLeadingBlank(c)) break;
+    ++scanAt;
+  }
   negative = TakeSign();
 
   memset(x.significand, 0, sizeof x.significand);
@@ -257,10 +265,13 @@ void ParseNumber(const String *s, Real *result) {
     }
   }
 
-  if (IsExponentLetter(Peek())) {
+  c = Peek();
+  if (IsExponentLetter(c)) {
     ++scanAt;
     exponentNegative = TakeSign();
-    while (IsDigit(c = Peek()) && exponent < ExponentReadLimit) {
+    for (;;) {
+      c = Peek();
+      if (!IsDigit(c) || exponent >= ExponentReadLimit) break;
       exponent = (int16_t)(exponent * 10 + (c - '0'));
       ++scanAt;
     }
@@ -277,20 +288,20 @@ void ParseNumber(const String *s, Real *result) {
 int32_t RoundToLong(const Real *real) {
   uint16_t *pieces = x.significand;
   uint16_t top = real->pieces[Pieces - 1];
-  int16_t biased = (int16_t)((top & ExponentField) >> 4);
-  int16_t exponent = (int16_t)(biased - ExponentBias);
+  int16_t exponent = (int16_t)(((top & ExponentField) >> 4) - ExponentBias);
   uint32_t whole;
-  if (biased == MaximumBiasedExponent) return (int32_t)0x80000000UL; /* infinity or not a number */
-  if (exponent < -1) return 0;            /* below one half, zeros and subnormals included */
-  if (exponent >= 31) return (int32_t)0x80000000UL; /* at least 2^31 in magnitude */
-
-  /* The value is significand x 2^(exponent - 52), with a shift between 22 and 53. */
-  memcpy(pieces, real->pieces, sizeof real->pieces);
-  pieces[Pieces - 1] = (uint16_t)((top & FractionOfTop) | HiddenBitOfTop);
-  ShiftRightRounded(pieces, (int16_t)(52 - exponent));
-  /* At most 2^31 is left, in the two low pieces. */
-  whole = pieces[0] | (uint32_t)pieces[1] << 16;
-  if ((top & SignBit) != 0) return (int32_t)((uint32_t)0 - whole); /* -2^31 is in range */
-  if (whole > 0x7FFFFFFFUL) return (int32_t)0x80000000UL;
+  if (exponent < -1) return 0; /* below one half, zeros and subnormals included */
+  /* At least 2^31 in magnitude, an infinity or not a number: out of range. */
+  whole = 0x80000000UL;
+  if (exponent < 31) {
+    /* The value is significand x 2^(exponent - 52), with a shift between 22 and 53. */
+    memcpy(pieces, real->pieces, sizeof real->pieces);
+    pieces[Pieces - 1] = (uint16_t)((top & FractionOfTop) | HiddenBitOfTop);
+    ShiftRightRounded(pieces, (int16_t)(52 - exponent));
+    /* At most 2^31 is left, in the two low pieces: -2^31 is in range, and
+       2^31 itself comes out as the value for out of range. */
+    whole = pieces[0] | (uint32_t)pieces[1] << 16;
+    if ((top & SignBit) != 0) whole = 0 - whole;
+  }
   return (int32_t)whole;
 }

@@ -20,6 +20,8 @@ static Registers *Call(uint8_t vector) {
 Registers *CallVideo(void) { return Call(VideoService); }
 Registers *CallDos(void) { return Call(DosService); }
 
+Registers *VideoCallWith(uint16_t ax) { return VideoCall(ax, 0, 0); }
+
 Registers *VideoCall(uint16_t ax, uint16_t bx, uint16_t dx) {
   PrepareCall(ax, bx, dx);
   return CallVideo();

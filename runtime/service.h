@@ -13,6 +13,9 @@ Registers *PrepareCall(uint16_t ax, uint16_t bx, uint16_t dx);
 Registers *CallVideo(void);
 Registers *CallDos(void);
 
+/* A video BIOS call with BX = DX = 0, the commonest kind: its call sites load AX only. */
+Registers *VideoCallWith(uint16_t ax);
+
 /* PrepareCall and the call in one. */
 Registers *VideoCall(uint16_t ax, uint16_t bx, uint16_t dx);
 Registers *DosCall(uint16_t ax, uint16_t bx, uint16_t dx);

@@ -7,12 +7,7 @@
 #include "runtime/string_space.h"
 #include "runtime/text.h"
 
-struct StringSpace {
-  String *first;
-  String *last;
-  uint16_t top; /* bytes in use up to here; beyond it all is free */
-};
-static struct StringSpace space PROGRAM_STATE;
+struct StringSpace stringSpace PROGRAM_STATE;
 
 /* The string being made, before it replaces its variable's old value: a
    service may read its argument from that variable. */
@@ -21,13 +16,13 @@ static String made PROGRAM_STATE;
 static void Compact(void) {
   String *s;
   uint8_t *to = StringSpaceBytes;
-  for (s = space.first; s != NULL; s = s->next) {
+  for (s = stringSpace.first; s != NULL; s = s->next) {
     /* Bytes only ever move down, so a forward copy is safe. */
     if (s->bytes != to) memcpy(to, s->bytes, s->length);
     s->bytes = to;
     to += s->length;
   }
-  space.top = (uint16_t)(to - StringSpaceBytes);
+  stringSpace.top = (uint16_t)(to - StringSpaceBytes);
 }
 
 /* Claims `length` bytes for `s`, which holds nothing; `s` stays empty when
@@ -36,23 +31,23 @@ static void Claim(String *s, uint16_t length) {
   s->next = NULL;
   s->length = 0;
   if (length == 0 || length > StringMaximumLength) return;
-  if (length > (uint16_t)(StringSpaceSize - space.top)) Compact();
-  if (length > (uint16_t)(StringSpaceSize - space.top)) return;
-  s->bytes = StringSpaceBytes + space.top;
+  if (length > (uint16_t)(StringSpaceSize - stringSpace.top)) Compact();
+  if (length > (uint16_t)(StringSpaceSize - stringSpace.top)) return;
+  s->bytes = StringSpaceBytes + stringSpace.top;
   s->length = length;
-  space.top = (uint16_t)(space.top + length);
-  if (space.last != NULL) {
-    space.last->next = s;
+  stringSpace.top = (uint16_t)(stringSpace.top + length);
+  if (stringSpace.last != NULL) {
+    stringSpace.last->next = s;
   } else {
-    space.first = s;
+    stringSpace.first = s;
   }
-  space.last = s;
+  stringSpace.last = s;
 }
 
 /* The variable whose `next` points at `s`, a live string; NULL for the first. */
 static String *Before(const String *s) {
   String *before = NULL;
-  String *at = space.first;
+  String *at = stringSpace.first;
   while (at != s) {
     before = at;
     at = at->next;
@@ -67,12 +62,12 @@ void ReleaseString(String *variable) {
   if (before != NULL) {
     before->next = variable->next;
   } else {
-    space.first = variable->next;
+    stringSpace.first = variable->next;
   }
   if (variable->next == NULL) {
-    space.last = before;
+    stringSpace.last = before;
     /* The last string's bytes can be handed out again at once. */
-    space.top = before != NULL ? (uint16_t)(before->bytes + before->length - StringSpaceBytes) : 0;
+    stringSpace.top = before != NULL ? (uint16_t)(before->bytes + before->length - StringSpaceBytes) : 0;
   }
   variable->next = NULL;
   variable->length = 0;
@@ -94,9 +89,9 @@ void KeepNewString(String *variable) {
     if (before != NULL) {
       before->next = variable;
     } else {
-      space.first = variable;
+      stringSpace.first = variable;
     }
-    if (made.next == NULL) space.last = variable;
+    if (made.next == NULL) stringSpace.last = variable;
   }
   made.next = NULL;
   made.length = 0;
@@ -107,22 +102,10 @@ void StringOfLength(String *result, uint16_t length) {
   KeepNewString(result);
 }
 
-void MakeString(String *result, const uint8_t *bytes, uint16_t length) {
-  String *s = NewString(length);
-  if (s->length != 0) memcpy(s->bytes, bytes, s->length);
+
+void KeepPiece(String *result, const String *s, uint16_t first, uint16_t length) {
+  String *made = NewString(length);
+  /* Read after the claim: a compaction may have moved the bytes of `s`. */
+  if (made->length != 0) memcpy(made->bytes, s->bytes + first, made->length);
   KeepNewString(result);
-}
-
-void AssignString(String *variable, const String *value) {
-  String *s = NewString(value->length);
-  /* Read after the claim: a compaction may have moved the value's bytes. */
-  if (s->length != 0) memcpy(s->bytes, value->bytes, s->length);
-  KeepNewString(variable);
-}
-
-uint16_t StringSpaceFree(void) {
-  String *s;
-  uint16_t used = 0;
-  for (s = space.first; s != NULL; s = s->next) used = (uint16_t)(used + s->length);
-  return (uint16_t)(StringSpaceSize - used);
 }

@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make g++-multilib binutils
+  cmake g++ make binutils
+  bcc bin86 elks-libc nasm
   googletest libgtest-dev libgmock-dev
   libunicorn-dev dosbox tmux
   libpng-dev zlib1g-dev console-data

@@ -69,7 +69,7 @@ void FillBox(const int16_t *top, const int16_t *left, const int16_t *bottom, con
   fill.cell = BytePair(LowByte(*attribute), LowByte(*character));
   fill.characterOnly = LowByte(*attribute) == KeepAttributes;
 
-  rowStride = (uint8_t)(2 * HighByte(VideoCall(BytePair(GetVideoMode, 0), 0, 0)->ax));
+  rowStride = (uint8_t)(2 * HighByte(VideoCallWith(BytePair(GetVideoMode, 0))->ax));
   rows = (uint8_t)(LowByte(*bottom) - LowByte(*top) + 1);
   cellsPerRow = (uint8_t)(LowByte(*right) - LowByte(*left) + 1);
 

@@ -12,6 +12,7 @@
    word's short form is its first letter. */
 static const char ColourWords[] = "BLUE\0RED\0GREEN\0YELLOW\0WHITE";
 #define ColourCount 5
+static const uint8_t ColourWordLengths[ColourCount] = {4, 3, 5, 6, 5};
 static const int16_t Foregrounds[ColourCount] = {9, 12, 10, 14, 15};
 
 /* What the command tail asks for: the colour word is everything before the
@@ -37,9 +38,9 @@ static int16_t LookUpColour(const String *word) {
   const char *candidate = ColourWords;
   uint8_t i;
   for (i = 0; i < ColourCount; ++i) {
-    uint16_t length = 0;
-    while (candidate[length] != 0) ++length;
-    if ((word->length == length || word->length == 1) && FindBytes(word, (const uint8_t *)candidate, word->length, 1) == 1) {
+    uint8_t length = ColourWordLengths[i];
+    if ((word->length == length || word->length == 1) &&
+        FindBytes(word, (const uint8_t *)candidate, word->length, 1) == 1) {
       return Foregrounds[i];
     }
     candidate += length + 1;
@@ -63,15 +64,14 @@ static void ReadRequest(void) {
   beepCount = RoundToLong(&number);
 }
 
+/* The arguments of the paint: rows 1 to 23, columns 1 to 80, the full
+   block on black. The routines take them by reference. */
+enum { Top, Left, Bottom, Right, FullBlock, Background };
+static const int16_t Paint[] = {1, 1, 23, 80, 219, 0};
+
 static void PaintScreen(int16_t foreground) {
-  int16_t background = 0;
-  int16_t attribute = MakeAttribute(&foreground, &background);
-  int16_t top = 1;
-  int16_t left = 1;
-  int16_t bottom = 23;
-  int16_t right = 80;
-  int16_t fullBlock = 219;
-  FillBox(&top, &left, &bottom, &right, &attribute, &fullBlock);
+  int16_t attribute = MakeAttribute(&foreground, &Paint[Background]);
+  FillBox(&Paint[Top], &Paint[Left], &Paint[Bottom], &Paint[Right], &attribute, &Paint[FullBlock]);
 }
 
 static void SoundBeeps(void) {

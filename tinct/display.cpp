@@ -25,7 +25,7 @@ static bool VerticalSyncChanges(void) {
   return false;
 }
 
-static Registers *DisplayCombinationAnswer(void) { return VideoCall(ReadDisplayCombination, 0, 0); }
+static Registers *DisplayCombinationAnswer(void) { return VideoCallWith(ReadDisplayCombination); }
 
 /* The steps of the detection, the first that yields a code ending it. The CRT
    controller's port is read once: no step changes it. */
