@@ -5,7 +5,7 @@
 # screenshot(<file> <expected exit code> <dosrun arguments>...)
 function(screenshot file expected)
   execute_process(
-    COMMAND ${DOSRUN} --screenshot ${OUTPUT_DIR}/${file} ${ARGN}
+    COMMAND ${DOSRUN} --cpu 8086 --screenshot ${OUTPUT_DIR}/${file} ${ARGN}
     RESULT_VARIABLE result
     OUTPUT_QUIET
     ERROR_VARIABLE errors)

@@ -105,7 +105,7 @@ TEST_P(TwoBuilds, AgreeOnEverythingTheMachineSaw) {
   sim::Machine emulated(c.machine());
   emulated.setCommandTail(c.tail);
   if (c.prepare) c.prepare(emulated);
-  emulator::Outcome outcome = emulator::Run(emulated, exe);
+  emulator::Outcome outcome = emulator::Run(emulated, exe, On8086());
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   ASSERT_TRUE(emulated.resizeRequest().has_value());
 
@@ -133,7 +133,7 @@ TEST_P(TwoBuildsOnADeadStatusBit, PaintEveryCellAfterOneWaitThatGivesUp) {
 
   sim::Machine emulated(c.machine());
   emulated.setCommandTail(" G");
-  emulator::Outcome outcome = emulator::Run(emulated, exe);
+  emulator::Outcome outcome = emulator::Run(emulated, exe, On8086());
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   ASSERT_TRUE(emulated.resizeRequest().has_value());
   tinct_tests::ExpectGreenPaintOnADeadStatusBit(emulated, c);

@@ -33,6 +33,14 @@ struct Case {
 
 inline void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// The processor the DOS executables are for: their runs here are on the
+// emulated CPU's 8086 model, which ends the run at any instruction an 8086 lacks.
+inline emulator::Options On8086() {
+  emulator::Options options;
+  options.processor = emulator::Processor::I8086;
+  return options;
+}
+
 // The MZ header, read straight from the file into the struct the build writes.
 mz::Header ReadHeader(const std::vector<uint8_t>& exe);
 

@@ -59,7 +59,7 @@ TEST_P(Startup, HeaderAsksForTheStackAtTheTopOfTheMinimumAllocation) {
 TEST_P(Startup, ResizeKeepsExactlyTheParagraphsUpToTheTopOfTheStack) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.setCommandTail(GetParam().tail);
-  emulator::Outcome outcome = emulator::Run(machine, exe);
+  emulator::Outcome outcome = emulator::Run(machine, exe, On8086());
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   ASSERT_TRUE(machine.resizeRequest().has_value());
   EXPECT_EQ(machine.resizeRequest()->segment, Psp);
@@ -70,7 +70,7 @@ TEST_P(Startup, ResizeKeepsExactlyTheParagraphsUpToTheTopOfTheStack) {
 TEST_P(Startup, RunsWhenTheBlockHoldsExactlyTheMinimumAllocation) {
   sim::Machine machine(withMemoryTop(Psp + neededParagraphs()));
   machine.setCommandTail(GetParam().tail);
-  emulator::Outcome outcome = emulator::Run(machine, exe);
+  emulator::Outcome outcome = emulator::Run(machine, exe, On8086());
   EXPECT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   EXPECT_EQ(outcome.exitCode, std::optional<uint8_t>(0));
 }
@@ -78,7 +78,7 @@ TEST_P(Startup, RunsWhenTheBlockHoldsExactlyTheMinimumAllocation) {
 TEST_P(Startup, RefusedWhenOneParagraphIsMissing) {
   sim::Machine machine(withMemoryTop(Psp + neededParagraphs() - 1));
   machine.setCommandTail(GetParam().tail);
-  emulator::Outcome outcome = emulator::Run(machine, exe);
+  emulator::Outcome outcome = emulator::Run(machine, exe, On8086());
   EXPECT_EQ(outcome.stop, emulator::Stop::LoadRefused);
   EXPECT_EQ(outcome.loadError, 8);  // not enough memory
   EXPECT_EQ(outcome.instructions, 0u);
@@ -92,8 +92,8 @@ TEST_P(Startup, LeftoversInMemoryChangeNothing) {
   sim::Machine dirty(sim::machines::VgaAnalogColour());
   for (sim::Machine* m : {&clean, &dirty}) m->setCommandTail(GetParam().tail);
   for (uint32_t a = sim::Machine::linear(Psp + 0x10, 0); a < 0xA0000; ++a) dirty.poke(a, 0xA5 ^ (a & 0xFF));
-  emulator::Outcome cleanRun = emulator::Run(clean, exe);
-  emulator::Outcome dirtyRun = emulator::Run(dirty, exe);
+  emulator::Outcome cleanRun = emulator::Run(clean, exe, On8086());
+  emulator::Outcome dirtyRun = emulator::Run(dirty, exe, On8086());
   ASSERT_EQ(dirtyRun.stop, emulator::Stop::Ended) << dirtyRun.detail;
   EXPECT_EQ(dirtyRun.instructions, cleanRun.instructions);
   EXPECT_EQ(dirty.standardOutput().bytes(), clean.standardOutput().bytes());

@@ -154,7 +154,7 @@ const std::vector<HostileCase> Cases = {
      {"--time-limit", "1", ReportOf, "{folder}/report.json", "{program}"}, 106,
      "dosrun: time limit exhausted: the time limit of 1000 ms ran out at ", "\"time limit exhausted\"", -1, 30},
     // Its help waits for a key; with none to come, the wait ends at once.
-    {"VestraHelpWithNoKeys", {}, {ReportOf, "{folder}/report.json", VestraPath, "/?"}, 105,
+    {"VestraHelpWithNoKeys", {}, {"--cpu", "8086", ReportOf, "{folder}/report.json", VestraPath, "/?"}, 105,
      "dosrun: stopped without ending: the program waits for a key that nobody types\n",
      "\"stopped without ending\"", -1, 5},
     {"KeyPollLoop", KeyPollLoop, {"--budget", "4000000", "{program}"}, 105,

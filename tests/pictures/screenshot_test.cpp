@@ -55,6 +55,7 @@ emulator::Outcome RunProgram(sim::Machine& machine, const char* executable, cons
   machine.setCommandTail(tail);
   emulator::Options options;
   options.instructionBudget = 2'000'000;
+  options.processor = emulator::Processor::I8086;
   return emulator::Run(machine, file.value_or(std::vector<uint8_t>{}), options);
 }
 
@@ -216,7 +217,9 @@ TEST(Screenshots, OfAVgaWithAMonochromeDisplayAreGrey) {
 
 // The same through dosrun's command line.
 int RunDosrun(const std::vector<std::string>& arguments) {
-  command_run::CommandRun run = command_run::RunCommand(DOSRUN, arguments);
+  std::vector<std::string> words = {"--cpu", "8086"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, words);
   return run.exited ? run.exitCode : -1;
 }
 
