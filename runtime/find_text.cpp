@@ -2,15 +2,19 @@
 
 int16_t FindBytes(const String *subject, const uint8_t *pattern, uint16_t patternLength, int16_t start) {
   uint16_t length = subject->length;
-  uint16_t lastStart;
-  uint16_t q;
+  const uint8_t *at;
+  const uint8_t *last;
+  uint16_t matched;
   if (patternLength == 0) return (uint16_t)start <= length ? start : 0;
   if (start < 1 || (uint16_t)start > length || patternLength > length) return 0;
-  lastStart = (uint16_t)(length - patternLength + 1);
-  for (q = (uint16_t)start; q <= lastStart; ++q) {
-    uint16_t matched = 0;
-    while (matched < patternLength && subject->bytes[q - 1 + matched] == pattern[matched]) ++matched;
-    if (matched == patternLength) return (int16_t)q;
+  at = subject->bytes + (uint16_t)(start - 1);
+  last = subject->bytes + (uint16_t)(length - patternLength);
+  for (; at <= last; ++at) {
+    /* The first byte alone rules out most places. */
+    if (*at != *pattern) continue;
+    matched = 1;
+    while (matched < patternLength && at[matched] == pattern[matched]) ++matched;
+    if (matched == patternLength) return (int16_t)(at - subject->bytes + 1);
   }
   return 0;
 }

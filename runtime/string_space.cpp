@@ -1,8 +1,7 @@
 /* Strings are kept in the order of their bytes in the space: a new string is
    always placed after every other, and compaction keeps the order. So the
    list of live strings is sorted by offset, and compaction is a single sweep.
-   The list is linked forward only: a string that goes is looked for from the
-   first, which for the handful of strings alive at once is quickly done. */
+   The list is linked both ways, so that a string goes from it at once. */
 #include "platform/platform.h"
 #include "runtime/string_space.h"
 #include "runtime/text.h"
@@ -25,10 +24,10 @@ static void Compact(void) {
   stringSpace.top = (uint16_t)(to - StringSpaceBytes);
 }
 
-/* Claims `length` bytes for `s`, which holds nothing; `s` stays empty when
-   they do not fit even after compaction: nothing is written outside the space. */
+/* Claims `length` bytes for `s`, which holds nothing, as the last string;
+   `s` stays empty when they do not fit even after compaction: nothing is
+   written outside the space. */
 static void Claim(String *s, uint16_t length) {
-  s->next = NULL;
   s->length = 0;
   if (length == 0 || length > StringMaximumLength) return;
   if (length > (uint16_t)(StringSpaceSize - stringSpace.top)) Compact();
@@ -36,6 +35,8 @@ static void Claim(String *s, uint16_t length) {
   s->bytes = StringSpaceBytes + stringSpace.top;
   s->length = length;
   stringSpace.top = (uint16_t)(stringSpace.top + length);
+  s->next = NULL;
+  s->previous = stringSpace.last;
   if (stringSpace.last != NULL) {
     stringSpace.last->next = s;
   } else {
@@ -44,33 +45,23 @@ static void Claim(String *s, uint16_t length) {
   stringSpace.last = s;
 }
 
-/* The variable whose `next` points at `s`, a live string; NULL for the first. */
-static String *Before(const String *s) {
-  String *before = NULL;
-  String *at = stringSpace.first;
-  while (at != s) {
-    before = at;
-    at = at->next;
-  }
-  return before;
-}
-
 void ReleaseString(String *variable) {
-  String *before;
+  String *previous = variable->previous;
+  String *next = variable->next;
   if (variable->length == 0) return;
-  before = Before(variable);
-  if (before != NULL) {
-    before->next = variable->next;
-  } else {
-    stringSpace.first = variable->next;
-  }
-  if (variable->next == NULL) {
-    stringSpace.last = before;
-    /* The last string's bytes can be handed out again at once. */
-    stringSpace.top = before != NULL ? (uint16_t)(before->bytes + before->length - StringSpaceBytes) : 0;
-  }
-  variable->next = NULL;
   variable->length = 0;
+  if (previous != NULL) {
+    previous->next = next;
+  } else {
+    stringSpace.first = next;
+  }
+  if (next != NULL) {
+    next->previous = previous;
+    return;
+  }
+  stringSpace.last = previous;
+  /* The last string's bytes can be handed out again at once. */
+  stringSpace.top = previous != NULL ? (uint16_t)(previous->bytes + previous->length - StringSpaceBytes) : 0;
 }
 
 String *NewString(uint16_t length) {
@@ -79,21 +70,19 @@ String *NewString(uint16_t length) {
 }
 
 void KeepNewString(String *variable) {
-  String *before;
   ReleaseString(variable);
+  if (made.length == 0) return;
+  /* The string made is the last, and takes the variable's place in the list. */
   variable->bytes = made.bytes;
   variable->length = made.length;
-  variable->next = made.next;
-  if (made.length != 0) {
-    before = Before(&made);
-    if (before != NULL) {
-      before->next = variable;
-    } else {
-      stringSpace.first = variable;
-    }
-    if (made.next == NULL) stringSpace.last = variable;
+  variable->next = NULL;
+  variable->previous = made.previous;
+  if (made.previous != NULL) {
+    made.previous->next = variable;
+  } else {
+    stringSpace.first = variable;
   }
-  made.next = NULL;
+  stringSpace.last = variable;
   made.length = 0;
 }
 
@@ -101,7 +90,6 @@ void StringOfLength(String *result, uint16_t length) {
   NewString(length);
   KeepNewString(result);
 }
-
 
 void KeepPiece(String *result, const String *s, uint16_t first, uint16_t length) {
   String *made = NewString(length);

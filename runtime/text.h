@@ -12,7 +12,8 @@
    released first; when the space runs out it is compacted, so the bytes of a
    string may move whenever another string is made. */
 struct String {
-  struct String *next;  /* the live string after this one in the space */
+  struct String *next;     /* the live string after this one in the space */
+  struct String *previous; /* and the one before it */
   uint8_t *bytes;       /* valid until the next string is made; unused when empty */
   uint16_t length;
 };

@@ -9,6 +9,7 @@
 ! INT takes its vector as an immediate; the programs call the video BIOS and
 ! DOS only, so one body holds both INTs, and any other vector calls DOS.
 ! Registers: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
+! The segment registers and the flags pass through the stack.
         export  _CallInterrupt
 _CallInterrupt:
         push    bp
@@ -16,53 +17,44 @@ _CallInterrupt:
         push    si
         push    di
         mov     bx,6[bp]
-        mov     ax,12[bx]
-        mov     [serviceDs],ax
-        mov     ax,14[bx]
-        mov     [serviceEs],ax
+        push    14[bx]
+        push    12[bx]
         mov     ax,[bx]
         mov     cx,4[bx]
         mov     dx,6[bx]
         mov     si,8[bx]
         mov     di,10[bx]
         mov     bx,2[bx]
-        push    bp                      ! some BIOSes do not keep it
-        ! Compared while DS is still ours; the segment loads keep the flags.
+        ! Compared before DS changes; the pops keep the flags.
         cmp     byte 4[bp],#$10
-        mov     es,[serviceEs]
-        mov     ds,[serviceDs]
+        pop     ds
+        pop     es
+        push    bp                      ! some BIOSes do not keep it
         jne     dosCall
         int     $10
         jmp     called
 dosCall:
         int     $21
 called:
+        pop     bp
         pushf
         push    es
         push    ds
         push    ss                      ! DS = SS in the tiny model
         pop     ds
-        pop     [serviceDs]
-        pop     [serviceEs]
-        pop     [serviceFlags]
-        pop     bp
-        push    ds
-        pop     es
         push    bx
         mov     bx,8[bp]
         mov     [bx],ax
-        pop     ax
-        mov     2[bx],ax
+        pop     2[bx]
         mov     4[bx],cx
         mov     6[bx],dx
         mov     8[bx],si
         mov     10[bx],di
-        mov     ax,[serviceDs]
-        mov     12[bx],ax
-        mov     ax,[serviceEs]
-        mov     14[bx],ax
-        mov     ax,[serviceFlags]
-        mov     16[bx],ax
+        pop     12[bx]
+        pop     14[bx]
+        pop     16[bx]
+        push    ds
+        pop     es
         pop     di
         pop     si
         pop     bp
@@ -219,9 +211,3 @@ _DataAddress:
         mov     [bx],ds
         mov     2[bx],ax
         ret
-
-! Uninitialised data, which the start-up clears.
-        .bss
-serviceDs       lcomm   2
-serviceEs       lcomm   2
-serviceFlags    lcomm   2
