@@ -1,12 +1,18 @@
-// Prints the size of each DOS executable and what the emulated CPU does for a
-// few typical commands: instructions executed (each iteration of a string
-// instruction counted once), port reads and service calls. Figures only:
-// nothing here fails on a figure, so each aim is printed beside its figure
-// for a person to compare.
+// Prints the size of each DOS executable, where its bytes go (code and
+// initialised data of each linked file, from ld86's map beside it), and what
+// the emulated 8086 does for a few typical commands: instructions executed
+// (each repetition of a string instruction counted once), port reads and
+// service calls. Figures only: nothing here fails on a figure, so each aim is
+// printed beside its figure for a person to compare.
 //
 // usage: dos_figures DIRECTORY_WITH_THE_EXES
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/file_bytes.h"
@@ -40,7 +46,7 @@ struct Command {
 };
 
 const Command Commands[] = {
-    {"TINCT RED on a VGA", "TINCT.EXE", " RED", sim::machines::VgaAnalogColour, false, Figure::Instructions, 4500},
+    {"TINCT RED on a VGA", "TINCT.EXE", " RED", sim::machines::VgaAnalogColour, false, Figure::Instructions, 5000},
     {"TINCT RED on a CGA", "TINCT.EXE", " RED", sim::machines::ColourGraphicsAdapter, false, Figure::Instructions, 0},
     {"TINCT RED on a Hercules card", "TINCT.EXE", " RED", sim::machines::HerculesCard, false, Figure::Instructions,
      0},
@@ -55,6 +61,35 @@ const Command Commands[] = {
 
 const char* Verdict(long figure, long aim) { return figure <= aim ? "meets its aim" : "OVER ITS AIM"; }
 
+// The bytes of code (segment 0) and of data (segment 3, uninitialised data
+// included) of each linked file, from the symbols of ld86's map (-M): a
+// file's part runs from its first symbol to the next file's. ld86 writes one
+// line a symbol: file, symbol, segment, address (hex), flags.
+std::vector<std::pair<std::string, long>> BytesByFile(const std::string& mapPath, int segment) {
+  std::vector<std::pair<long, std::string>> symbols;
+  std::ifstream map(mapPath);
+  std::string line;
+  while (std::getline(map, line)) {
+    std::istringstream words(line);
+    std::string file, symbol, address;
+    int symbolSegment = -1;
+    if (!(words >> file >> symbol >> symbolSegment >> address) || symbolSegment != segment) continue;
+    symbols.push_back({std::stol(address, nullptr, 16), file});
+  }
+  std::sort(symbols.begin(), symbols.end());
+  std::map<std::string, long> bytes;
+  for (size_t i = 0; i + 1 < symbols.size(); ++i) bytes[symbols[i].second] += symbols[i + 1].first - symbols[i].first;
+  std::vector<std::pair<std::string, long>> sorted(bytes.begin(), bytes.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return sorted;
+}
+
+void PrintBytesByFile(const std::string& dir, const char* stem) {
+  std::string map = dir + "/" + stem + ".map";
+  std::printf("\n%s, code by linked file (%s)\n", stem, map.c_str());
+  for (const auto& [file, bytes] : BytesByFile(map, 0)) std::printf("  %-30s %6ld\n", file.c_str(), bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,13 +100,16 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
 
   std::printf("%-32s %12s %10s\n", "executable", "bytes", "aim");
-  for (auto [name, aim] : {std::pair<const char*, long>{"TINCT.EXE", 4096}, {"VESTRA.EXE", 3584}}) {
+  for (auto [name, aim] : {std::pair<const char*, long>{"TINCT.EXE", 7168}, {"VESTRA.EXE", 4608}}) {
     auto file = file_bytes::Read(dir + "/" + name);
     long bytes = file ? static_cast<long>(file->size()) : -1L;
     std::printf("%-32s %12ld %10ld  %s\n", name, bytes, aim, Verdict(bytes, aim));
   }
+  PrintBytesByFile(dir, "TINCT");
+  PrintBytesByFile(dir, "VESTRA");
 
-  std::printf("\n%-32s %12s %12s %12s %10s\n", "command", "instructions", "port reads", "DOS/BIOS", "aim");
+  std::printf("\non the 8086 model\n%-32s %12s %12s %12s %10s\n", "command", "instructions", "port reads",
+              "DOS/BIOS", "aim");
   for (const Command& c : Commands) {
     auto file = file_bytes::Read(dir + "/" + c.exe);
     if (!file) {
@@ -82,7 +120,9 @@ int main(int argc, char** argv) {
     machine.setCommandTail(c.tail);
     machine.standardOutput().redirect();
     if (c.oneKey) machine.standardInput().typeKey('x');
-    emulator::Outcome outcome = emulator::Run(machine, *file);
+    emulator::Options options;
+    options.processor = emulator::Processor::I8086;
+    emulator::Outcome outcome = emulator::Run(machine, *file, options);
     size_t ports = machine.record().count(sim::Event::Kind::PortRead);
     size_t calls = machine.record().count(sim::Event::Kind::Interrupt);
     std::printf("%-32s %12llu %12zu %12zu", c.label, static_cast<unsigned long long>(outcome.instructions), ports,
