@@ -115,6 +115,19 @@ _FillRealWords:
 ! The store follows the read that sees the retrace begin by as few
 ! instructions as there can be: the cell is in BX and ES:DI addresses it
 ! before the wait, and each kind of store has its own loop.
+!
+! On a 4.77 MHz 8088 with a colour graphics adapter in 80-column text mode,
+! from the IN that sees bit 0 at 1 to the end of the word's store: TEST (2
+! bytes, 4 clocks), LOOPZ not taken (2 bytes, 6), SEG ES (1 byte, 2) and the
+! MOV (2 bytes, 13 + EA 5 + the override). The 8088 is bound by its 8-bit
+! bus here: at worst the 7 bytes are fetched after the IN, 4 clocks each (28),
+! the two bytes of the word are written in 4 clocks each (8), and the adapter
+! holds each access for 3 to 8 clocks (6 to 16): 42 to 52 clocks, with 4 more
+! if the DRAM refresh takes the bus, 56 at most, about 11.7 us. The
+! display is blanked for 34 of the 114 character times of a line, 34 x
+! 0.559 us = 19.0 us, about 90 clocks. The wait loop itself reads the port
+! every 30 clocks at worst, so even a bit 0 that turns 1 just after a read
+! has its cell stored within 86 clocks of the start of the blanking.
         export  _WriteCellInRetrace
 _WriteCellInRetrace:
         push    bp
