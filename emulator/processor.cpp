@@ -103,6 +103,8 @@ const LackedInstruction* InstructionLacked(Processor processor, const uint8_t* c
   return processor == Processor::I8086 ? lackedBy8086(opcode) : nullptr;
 }
 
+bool OffsetsWrap(Processor processor) { return processor == Processor::I8086 || processor == Processor::I80186; }
+
 uint16_t FlagsAsPushed(Processor processor, uint16_t flags) {
   switch (processor) {
     case Processor::I8086:

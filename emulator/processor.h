@@ -12,8 +12,13 @@
 // as the 80186 does. An 80286 has, of the two-byte opcodes, those a program
 // in real mode can run: SGDT, SIDT, LGDT, LIDT, SMSW, LMSW (0F 01) and CLTS
 // (0F 06), which unicorn runs as a 386 does; its undocumented LOADALL
-// (0F 05) is not emulated. Other differences (PUSH SP, shift counts, word
-// accesses at offset FFFFh) are as on a 386.
+// (0F 05) is not emulated.
+//
+// An 8086 or 80186 has no segment limit: an offset past FFFFh wraps to 0000h
+// within the segment, so a word at offset FFFFh is the bytes at FFFFh and
+// 0000h, and code runs on from offset FFFFh at 0000h; an 80286 and a 386
+// raise exception 0Dh (0Ch through SS) there. The runner wraps it for the
+// first two. Other differences (PUSH SP, shift counts) are as on a 386.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +44,9 @@ struct LackedInstruction {
 // The instruction that starts at `code` (with at most `length` bytes to
 // read), if `processor` does not have it.
 const LackedInstruction* InstructionLacked(Processor processor, const uint8_t* code, size_t length);
+
+// Whether an offset past FFFFh wraps within its segment on `processor`.
+bool OffsetsWrap(Processor processor);
 
 // The FLAGS word `processor` pushes where a 386 pushes `flags`.
 uint16_t FlagsAsPushed(Processor processor, uint16_t flags);

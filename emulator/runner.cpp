@@ -7,7 +7,11 @@
 // Unicorn does not check segment limits; the hooks do, as a real-mode 386
 // does: an instruction that starts or runs past offset FFFFh of its code
 // segment, and an access past offset FFFFh of its segment, raise exception
-// 0Dh (0Ch for the stack segment) before they take effect.
+// 0Dh (0Ch for the stack segment) before they take effect. An 8086 or 80186
+// has no limit: the offset wraps to 0000h. Unicorn goes on to the linear
+// addresses past the segment's end instead, so for the one instruction that
+// reaches there the session puts the bytes from the segment's start in their
+// place, and memory back before the next (see Session::wrapEnd).
 #include "emulator/runner.h"
 
 #include <unicorn/unicorn.h>
@@ -37,6 +41,11 @@ constexpr uint8_t InvalidOpcode = 0x06;
 constexpr uint8_t StackFault = 0x0C;
 constexpr uint8_t SegmentOverrun = 0x0D;
 constexpr uint32_t SegmentEnd = 0x10000;
+// Unicorn reads the second word of a far pointer (LES, LDS, far CALL and JMP
+// through memory, BOUND) 2 bytes on from the linear address of the first,
+// not at the offset 2 on: with the first at offset FFFFh it begins a byte
+// past the end of the segment. An 8086's access begins no further past it.
+constexpr uint32_t FarthestPastTheEnd = 1;
 // Invalid programs can be slow to emulate (code that rewrites itself is
 // translated again and again), so the clock is read every so many instructions.
 constexpr uint64_t ClockCheckInterval = 1024;
@@ -47,6 +56,15 @@ constexpr int SegmentRegisterIds[SegmentRegisterCount] = {UC_X86_REG_ES, UC_X86_
                                                           UC_X86_REG_DS, UC_X86_REG_FS, UC_X86_REG_GS};
 
 uint16_t offsetIn(uint16_t segment, uint32_t address) { return static_cast<uint16_t>(address - segment * 16u); }
+
+bool inRange(uint64_t address, uint32_t begin, uint32_t end) { return address >= begin && address < end; }
+
+// Whether an 8086's access of `size` bytes at `at` through the segment at
+// `base` runs past the segment's end, as unicorn makes it.
+bool runsPastEnd(uint32_t base, uint64_t at, int size) {
+  uint64_t end = base + uint64_t{SegmentEnd};
+  return at >= base && at <= end + FarthestPastTheEnd && at + static_cast<uint64_t>(size) > end;
+}
 
 std::string hexByte(uint8_t value) {
   char text[4];
@@ -202,7 +220,8 @@ struct Session : sim::MemoryWatcher {
         deadline(std::chrono::steady_clock::now() + options.timeLimit),
         failingCall(options.failingCall),
         untranslatable(memory.data(), static_cast<uint32_t>(memory.size())),
-        processor(options.processor) {}
+        processor(options.processor),
+        offsetsWrap(OffsetsWrap(options.processor)) {}
   ~Session() override { machine.setMemoryWatcher(nullptr); }
 
   sim::Machine& machine;
@@ -241,6 +260,19 @@ struct Session : sim::MemoryWatcher {
     uint8_t value;
   };
   std::vector<Overwritten> overwritten;
+  // An 8086 or 80186: an offset wraps within its segment (see wrapEnd).
+  bool offsetsWrap = false;
+  // The instruction the CPU is on reached past the end of a segment: the CPU
+  // stops before the next, for the session to put memory back.
+  bool wrapPending = false;
+  // The instruction at `current` runs across the end of CS: the CPU stops
+  // before it for the session to put the bytes from CS:0000 on past the end
+  // (Placing), and then runs it from them (Placed); see placeCode.
+  enum class CodeAcross : uint8_t { No, Placing, Placed };
+  CodeAcross codeAcross = CodeAcross::No;
+  // The bytes past the end of a segment that the session changed for the
+  // instruction, with what they held.
+  std::vector<Overwritten> pastTheEnd;
   // What the machine's own services wrote since the session last looked:
   // ranges of addresses [from, to), and whether that made new exits.
   struct Written {
@@ -387,14 +419,19 @@ struct Session : sim::MemoryWatcher {
     return stop.has_value() || fitsASegment(at, size);
   }
 
-  // The access at `at` runs past the end of its segment: exception 0Ch
-  // through SS, 0Dh through any other, before the instruction takes effect.
-  void segmentOverrun(uint64_t at, bool write) {
+  // The segment register the access at `at` of the instruction at `current` is made through.
+  SegmentRegister segmentOf(uint64_t at, bool write) {
     Instruction i = instructionAt(machine, current);
     uint32_t di = reg(UC_X86_REG_EDI);
     uint64_t destination = segmentBase[static_cast<int>(SegmentRegister::Es)] +
                            uint64_t{i.prefixes.address32 ? di : di & 0xFFFF};
-    bool stack = segmentOfAccess(i, write, at, destination) == SegmentRegister::Ss;
+    return segmentOfAccess(i, write, at, destination);
+  }
+
+  // The access at `at` runs past the end of its segment: exception 0Ch
+  // through SS, 0Dh through any other, before the instruction takes effect.
+  void segmentOverrun(uint64_t at, bool write) {
+    bool stack = segmentOf(at, write) == SegmentRegister::Ss;
     vector = stack ? StackFault : SegmentOverrun;
     address = current;
     halt(Stop::CpuFault, "CPU exception " + hexByte(vector) + "h: the instruction at " + here() +
@@ -417,20 +454,123 @@ struct Session : sim::MemoryWatcher {
   // A read the session makes for the CPU, at SS:`offset` with SS at `base`,
   // as the read hook sees the CPU's own; nothing if it stops the run.
   std::optional<uint32_t> readStack(uint32_t base, uint16_t offset, uint32_t size) {
-    uint32_t at = base + offset;
-    if (offset + size > SegmentEnd) {
-      segmentOverrun(at, false);
+    if (!offsetsWrap && offset + size > SegmentEnd) {
+      segmentOverrun(base + offset, false);
       return std::nullopt;
     }
+    // Within the segment, and on an 8086 wrapped within it.
+    auto at = [&](uint32_t k) { return base + static_cast<uint16_t>(offset + k); };
     guarded([&] {
-      for (uint32_t a = at; a < at + size; ++a) {
-        if (a >= TickCount && a < TickCount + 4) machine.beforeRead(a);
+      for (uint32_t k = 0; k < size; ++k) {
+        if (inRange(at(k), TickCount, TickCount + 4)) machine.beforeRead(at(k));
       }
     });
     if (stop) return std::nullopt;
     uint32_t value = 0;
-    for (uint32_t k = 0; k < size; ++k) value |= static_cast<uint32_t>(memory[at + k]) << (8 * k);
+    for (uint32_t k = 0; k < size; ++k) value |= static_cast<uint32_t>(memory[at(k)]) << (8 * k);
     return value;
+  }
+
+  // Before the CPU writes `size` bytes of `value` at `at`: the watch for
+  // untranslatable instructions sees them, and the machine those to low and
+  // video memory, byte by byte from the lowest address, as the bus carries a
+  // word on an 8086.
+  void beforeCpuWrite(uint64_t at, int size, uint64_t value) {
+    if (size == 0) return;
+    if (untranslatable.beforeWrite(static_cast<uint32_t>(at), size, value)) setExits();
+    guarded([&] {
+      for (int i = 0; i < size; ++i) {
+        uint64_t a = at + i;
+        if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemoryStart, VideoMemoryEnd)) {
+          machine.afterWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(value >> (8 * i)));
+        }
+      }
+    });
+  }
+
+  // --- An 8086's offsets, wrapped within their segment ---
+
+  // On an 8086 or 80186: the end of the segment the access is made through,
+  // if the access runs past it. Each byte unicorn reaches there stands for
+  // the one 10000h below it, at the segment's start, which an 8086 reaches.
+  std::optional<uint64_t> wrapEnd(uint64_t at, int size, bool write) {
+    if (!offsetsWrap) return std::nullopt;
+    if (segmentsStale) readSegments();
+    // Nearly every access is far from the end of every segment; only one
+    // near an end pays for finding the segment it is made through.
+    auto nearItsEnd = [&](uint32_t base) { return runsPastEnd(base, at, size); };
+    if (stop || std::none_of(std::begin(segmentBase), std::end(segmentBase), nearItsEnd)) return std::nullopt;
+    uint32_t base = segmentBase[static_cast<int>(segmentOf(at, write))];
+    if (!runsPastEnd(base, at, size)) return std::nullopt;
+    return base + uint64_t{SegmentEnd};
+  }
+
+  // A byte past the end of a segment that the session changes for the
+  // instruction: what it holds, to put back.
+  void keepPastTheEnd(uint64_t at) { pastTheEnd.push_back({static_cast<uint32_t>(at), memory[at]}); }
+
+  // Before the CPU reads past `end`: the bytes from the segment's start in their place.
+  void readPastEnd(uint64_t at, int size, uint64_t end) {
+    for (uint64_t a = std::max(at, end); a < at + static_cast<uint64_t>(size); ++a) {
+      keepPastTheEnd(a);
+      memory[a] = memory[a - SegmentEnd];
+    }
+    wrapPending = true;
+  }
+
+  // Before the CPU writes past `end`: those bytes go to the segment's start,
+  // as the machine and the watch see them, and the bytes past the end are
+  // put back.
+  void writePastEnd(uint64_t at, int size, uint64_t value, uint64_t end) {
+    uint64_t from = std::max(at, end);
+    int before = static_cast<int>(from - at);
+    beforeCpuWrite(at, before, value);
+    beforeCpuWrite(from - SegmentEnd, size - before, value >> (8 * before));
+    for (uint64_t a = from; a < at + static_cast<uint64_t>(size); ++a) {
+      keepPastTheEnd(a);
+      memory[a - SegmentEnd] = static_cast<uint8_t>(value >> (8 * (a - at)));
+    }
+    wrapPending = true;
+  }
+
+  // An 8086 fetches on past offset FFFFh from 0000h: the CPU stops, to go on
+  // from there, or, before an instruction across the end, for the session
+  // to put the bytes from CS:0000 in place past it.
+  void wrapCode(uint32_t offset) {
+    if (offset >= SegmentEnd) {
+      current -= SegmentEnd;
+    } else {
+      codeAcross = CodeAcross::Placing;
+    }
+    wrapPending = true;
+    pause();
+  }
+
+  // Before the instruction at `current`, across the end of CS, runs: the
+  // bytes from CS:0000 on past the end, where unicorn fetches them, and
+  // unicorn's translation of it from the bytes that were there dropped.
+  void placeCode() {
+    codeAcross = CodeAcross::Placed;
+    for (uint32_t a = codeBase + SegmentEnd; a < current + LongestInstruction; ++a) {
+      keepPastTheEnd(a);
+      memory[a] = memory[a - SegmentEnd];
+    }
+    check("uc_ctl_remove_cache", uc_ctl_remove_cache(uc, current, current + LongestInstruction));
+  }
+
+  // Memory past the ends as the program left it (the last kept first, so a
+  // byte kept twice, by the hooks for each half of a read across a page,
+  // gets what it held before); unicorn drops what it may have translated
+  // from the bytes there or from those written at the start, if the run goes on.
+  void putBackPastTheEnd() {
+    for (auto it = pastTheEnd.rbegin(); it != pastTheEnd.rend(); ++it) memory[it->address] = it->value;
+    for (const Overwritten& o : pastTheEnd) {
+      if (stop) break;
+      uint32_t start = o.address - SegmentEnd;
+      check("uc_ctl_remove_cache", uc_ctl_remove_cache(uc, o.address, o.address + 1));
+      check("uc_ctl_remove_cache", uc_ctl_remove_cache(uc, start, start + 1));
+    }
+    pastTheEnd.clear();
   }
 };
 
@@ -445,6 +585,11 @@ void onCode(uc_engine*, uint64_t address, uint32_t size, void* user) {
     s.guarded([&] { s.syncInterruptFlag(); });
   }
   s.current = static_cast<uint32_t>(address);
+  // Memory goes back as the program left it before the next instruction runs.
+  if (s.wrapPending) {
+    s.pause();
+    return;
+  }
   if (s.codeSegmentMayChange) {
     s.codeBase = s.reg(UC_X86_REG_CS) << 4;
     s.codeSegmentMayChange = false;
@@ -455,9 +600,18 @@ void onCode(uc_engine*, uint64_t address, uint32_t size, void* user) {
   }
   uint32_t offset = s.current - s.codeBase;
   // Unicorn fetches on past offset FFFFh, from the linear addresses beyond;
-  // a 386 raises exception 0Dh there. (An instruction unicorn cannot decode,
-  // one of more than 15 bytes, comes with no size: it raises 0Dh itself.)
-  if (s.limitsKnown && (offset >= SegmentEnd || (size <= LongestInstruction && offset + size > SegmentEnd))) {
+  // a 386 raises exception 0Dh there, an 8086 goes on from offset 0000h.
+  // (An instruction unicorn cannot decode, one of more than 15 bytes, comes
+  // with no size: it raises 0Dh itself.)
+  bool pastEnd = offset >= SegmentEnd || (size <= LongestInstruction && offset + size > SegmentEnd);
+  if (s.codeAcross == Session::CodeAcross::Placed) {
+    // It runs from the bytes of CS:0000 in place; they go back before the next.
+    s.codeAcross = Session::CodeAcross::No;
+    s.wrapPending = true;
+  } else if (s.limitsKnown && pastEnd && s.offsetsWrap) {
+    s.wrapCode(offset);
+    return;
+  } else if (s.limitsKnown && pastEnd) {
     s.address = s.current;
     s.vector = SegmentOverrun;
     uint16_t cs = static_cast<uint16_t>(s.codeBase >> 4);
@@ -586,14 +740,15 @@ uint32_t onIn(uc_engine*, uint32_t port, int size, void* user) {
   return value;
 }
 
-bool inRange(uint64_t address, uint32_t begin, uint32_t end) { return address >= begin && address < end; }
-
 // Every read (unicorn calls it again for each half of one that crosses a
 // page; each half lies within the segment the whole does).
 void onRead(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
   auto& s = *static_cast<Session*>(user);
   if (s.stop) return;
-  if (!s.withinASegment(address, size)) {
+  // (No byte wrapped is one of the tick count's: the first bytes of a segment never are.)
+  if (std::optional<uint64_t> end = s.wrapEnd(address, size, false)) {
+    s.readPastEnd(address, size, *end);
+  } else if (!s.withinASegment(address, size)) {
     s.segmentOverrun(address, false);
     return;
   }
@@ -614,23 +769,19 @@ void onWrite(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t value,
     s.keepOverwritten(address, size);
     return;
   }
-  if (!s.withinASegment(address, size)) {
+  std::optional<uint64_t> end = s.wrapEnd(address, size, true);
+  if (!end && !s.withinASegment(address, size)) {
     s.keepOverwritten(address, size);
     s.segmentOverrun(address, true);
     return;
   }
   if (address >= sim::Machine::MemorySize) return;
-  value = static_cast<int64_t>(s.processor.written(static_cast<uint32_t>(address), size, value));
-  if (s.untranslatable.beforeWrite(static_cast<uint32_t>(address), size, static_cast<uint64_t>(value))) s.setExits();
-  // Byte by byte from the lowest address, as the bus carries a word on an 8086.
-  s.guarded([&] {
-    for (int i = 0; i < size; ++i) {
-      uint64_t a = address + i;
-      if (inRange(a, 0, LowMemoryEnd) || inRange(a, VideoMemoryStart, VideoMemoryEnd)) {
-        s.machine.afterWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
-      }
-    }
-  });
+  uint64_t written = s.processor.written(static_cast<uint32_t>(address), size, static_cast<uint64_t>(value));
+  if (end) {
+    s.writePastEnd(address, size, written, *end);
+  } else {
+    s.beforeCpuWrite(address, size, written);
+  }
 }
 
 // --- Between runs of unicorn ------------------------------------------------
@@ -785,6 +936,12 @@ void runToStop(Session& s) {
       farReturn(s);
       continue;
     }
+    if (err == UC_ERR_OK && s.wrapPending) {
+      s.wrapPending = false;
+      s.putBackPastTheEnd();
+      if (s.codeAcross == Session::CodeAcross::Placing) s.placeCode();
+      continue;
+    }
     bool goOn = err != UC_ERR_OK ? afterError(s, err) : atUntranslatable(s);
     if (!goOn) break;
   }
@@ -830,6 +987,7 @@ Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Optio
   if (setUp(s, entry)) {
     if (s.budget == 0) s.halt(Stop::BudgetExhausted, "the budget of 0 instructions ran out");
     runToStop(s);
+    s.putBackPastTheEnd();
     cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
   }
   machine.setMemoryWatcher(nullptr);

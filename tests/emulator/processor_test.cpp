@@ -1,6 +1,7 @@
 // The processors the runner models, on small hand-assembled COM programs:
-// FLAGS bits 12-15 as each one's PUSHF stores them, and each instruction an
-// older processor does not have ending the run at its place.
+// FLAGS bits 12-15 as each one's PUSHF stores them, each instruction an
+// older processor does not have ending the run at its place, and what each
+// does at the end of a segment.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -239,6 +240,147 @@ TEST_P(Instructions, RunOnTheProcessorsThatHaveThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Instructions, ::testing::ValuesIn(InstructionCases), CaseName<InstructionCase>);
+
+// A COM program that reaches past offset FFFFh of segment 2000h (or 2001h):
+// on an 8086 and an 80186 the offset wraps to 0000h of the same segment, so
+// a word at offset FFFFh is the bytes at 2000:FFFF (2FFFFh) and 2000:0000
+// (20000h), and code runs on from 2000:FFFF at 2000:0000; 3000:0000
+// (30000h), the linear address past the segment's end, is left as it was.
+// An 80286 and a 386 raise exception 0Dh (0Ch through SS) instead.
+struct SegmentEndCase {
+  const char* name;
+  Bytes program;
+  std::vector<std::pair<uint32_t, uint8_t>> seeded;    // into memory before the run
+  std::vector<std::pair<uint32_t, uint8_t>> on8086;    // in memory after it ends on an 8086
+  uint8_t vector;                                      // the exception of an 80286 or a 386
+  const char* detail;                                  // its words
+};
+
+const SegmentEndCase SegmentEndCases[] = {
+    // MOV AX,2000h; MOV DS,AX; MOV AX,0BBAAh; MOV [0FFFFh],AX; MOV AX,4C00h; INT 21h
+    {"WordStoredAtOffsetFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD8, 0xB8, 0xAA, 0xBB, 0xA3, 0xFF, 0xFF, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFF, 0x44}, {0x20000, 0x11}, {0x30000, 0x99}},
+     {{0x2FFFF, 0xAA}, {0x20000, 0xBB}, {0x30000, 0x99}},
+     0x0D, "CPU exception 0Dh: the instruction at 0800:0108 writes past the end of its segment"},
+    // MOV AX,2001h; MOV DS,AX; MOV BX,[0FFFFh]; MOV [0010h],BX; MOV AX,4C00h; INT 21h: in a
+    // segment that does not begin a 4 KiB page, the word read does not straddle two.
+    {"WordLoadedFromOffsetFFFFh",
+     {0xB8, 0x01, 0x20, 0x8E, 0xD8, 0x8B, 0x1E, 0xFF, 0xFF, 0x89, 0x1E, 0x10, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x3000F, 0x44}, {0x20010, 0x11}, {0x30010, 0x99}},
+     {{0x20020, 0x44}, {0x20021, 0x11}, {0x30010, 0x99}},
+     0x0D, "CPU exception 0Dh: the instruction at 0800:0105 reads past the end of its segment"},
+    // MOV AX,2000h; MOV SS,AX; MOV SP,0001h; MOV AX,0BBAAh; PUSH AX; MOV AX,4C00h; INT 21h:
+    // SP goes to FFFFh.
+    {"WordPushedAtSpFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD0, 0xBC, 0x01, 0x00, 0xB8, 0xAA, 0xBB, 0x50, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFF, 0x44}, {0x20000, 0x11}, {0x30000, 0x99}},
+     {{0x2FFFF, 0xAA}, {0x20000, 0xBB}, {0x30000, 0x99}},
+     0x0C, "CPU exception 0Ch: the instruction at 0800:010B writes past the end of the stack segment"},
+    // MOV AX,2000h; MOV SS,AX; MOV SP,0001h; PUSHF; MOV AX,4C00h; INT 21h: FLAGS (IF and bit 1
+    // set) with bits 12-15 as an 8086 pushes them.
+    {"FlagsPushedAtSpFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD0, 0xBC, 0x01, 0x00, 0x9C, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFF, 0x44}, {0x20000, 0x11}, {0x30000, 0x99}},
+     {{0x2FFFF, 0x02}, {0x20000, 0xF2}, {0x30000, 0x99}},
+     0x0C, "CPU exception 0Ch: the instruction at 0800:0108 writes past the end of the stack segment"},
+    // MOV AX,2000h; MOV SS,AX; MOV DS,AX; MOV SP,0FFFFh; POP BX; MOV [0010h],BX; MOV [0012h],SP;
+    // MOV AX,4C00h; INT 21h: the word popped, and SP past it at 0001h.
+    {"WordPoppedAtSpFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD0, 0x8E, 0xD8, 0xBC, 0xFF, 0xFF, 0x5B, 0x89, 0x1E, 0x10, 0x00, 0x89, 0x26, 0x12,
+      0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFF, 0x44}, {0x20000, 0x11}, {0x30000, 0x99}},
+     {{0x20010, 0x44}, {0x20011, 0x11}, {0x20012, 0x01}, {0x20013, 0x00}, {0x30000, 0x99}},
+     0x0C, "CPU exception 0Ch: the instruction at 0800:010A reads past the end of the stack segment"},
+    // MOV AX,2000h; MOV SS,AX; MOV SP,0FFFFh; RETF; MOV AX,4C01h; INT 21h; MOV AX,SS; MOV DS,AX;
+    // MOV [0010h],SP; MOV AX,4C00h; INT 21h: IP (010Eh) from 2000:FFFF and 2000:0000, CS (0800h)
+    // from 2000:0001, and SP on past them at 0003h.
+    {"FarReturnAtSpFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD0, 0xBC, 0xFF, 0xFF, 0xCB, 0xB8, 0x01, 0x4C, 0xCD, 0x21, 0x8C, 0xD0, 0x8E, 0xD8,
+      0x89, 0x26, 0x10, 0x00, 0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFF, 0x0E}, {0x20000, 0x01}, {0x20001, 0x00}, {0x20002, 0x08}, {0x30000, 0x99}},
+     {{0x20010, 0x03}, {0x20011, 0x00}, {0x30000, 0x99}},
+     0x0C, "CPU exception 0Ch: the instruction at 0800:0108 reads past the end of the stack segment"},
+    // MOV AX,2000h; MOV DS,AX; LES BX,[0FFFEh]; MOV [0010h],BX; MOV [0012h],ES; MOV AX,4C00h;
+    // INT 21h: the far pointer's segment word from offset 0000h.
+    {"FarPointerLoadedFromOffsetFFFEh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD8, 0xC4, 0x1E, 0xFE, 0xFF, 0x89, 0x1E, 0x10, 0x00, 0x8C, 0x06, 0x12, 0x00, 0xB8,
+      0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFE, 0x33}, {0x2FFFF, 0x44}, {0x20000, 0x11}, {0x20001, 0x22}, {0x30000, 0x99}, {0x30001, 0x88}},
+     {{0x20010, 0x33}, {0x20011, 0x44}, {0x20012, 0x11}, {0x20013, 0x22}, {0x30000, 0x99}, {0x30001, 0x88}},
+     0x0D, "CPU exception 0Dh: the instruction at 0800:0105 reads past the end of its segment"},
+    // MOV AX,2000h; MOV DS,AX; MOV ES,AX; MOV SI,0FFFDh; MOV DI,0100h; MOV CX,3; REP MOVSW;
+    // MOV AX,4C00h; INT 21h: the words at FFFDh, FFFFh and 0001h.
+    {"StringOfWordsAcrossOffsetFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD8, 0x8E, 0xC0, 0xBE, 0xFD, 0xFF, 0xBF, 0x00, 0x01, 0xB9, 0x03, 0x00, 0xF3, 0xA5,
+      0xB8, 0x00, 0x4C, 0xCD, 0x21},
+     {{0x2FFFD, 0xAA}, {0x2FFFE, 0xBB}, {0x2FFFF, 0xCC}, {0x20000, 0x11}, {0x20001, 0x22}, {0x20002, 0x33},
+      {0x30000, 0x99}},
+     {{0x20100, 0xAA}, {0x20101, 0xBB}, {0x20102, 0xCC}, {0x20103, 0x11}, {0x20104, 0x22}, {0x20105, 0x33},
+      {0x30000, 0x99}},
+     0x0D, "CPU exception 0Dh: the instruction at 0800:0110 reads past the end of its segment"},
+    // MOV AX,2000h; MOV DS,AX; JMP 2000:FFFEh, to MOV AX,1144h with the immediate's high byte at
+    // 2000:0000, where MOV [0010h],AX; MOV AX,4C00h; INT 21h follow.
+    {"InstructionAcrossOffsetFFFFh",
+     {0xB8, 0x00, 0x20, 0x8E, 0xD8, 0xEA, 0xFE, 0xFF, 0x00, 0x20},
+     {{0x2FFFE, 0xB8}, {0x2FFFF, 0x44}, {0x20000, 0x11}, {0x20001, 0xA3}, {0x20002, 0x10}, {0x20003, 0x00},
+      {0x20004, 0xB8}, {0x20005, 0x00}, {0x20006, 0x4C}, {0x20007, 0xCD}, {0x20008, 0x21}, {0x30000, 0x99},
+      {0x30001, 0x90}},
+     {{0x20010, 0x44}, {0x20011, 0x11}, {0x30000, 0x99}, {0x30001, 0x90}},
+     0x0D, "CPU exception 0Dh: the instruction at 2000:FFFE runs past the end of its segment"},
+};
+
+class SegmentEnds : public ::testing::TestWithParam<SegmentEndCase> {
+ protected:
+  emulator::Outcome run(Processor processor, sim::Machine& machine) const {
+    for (auto [address, value] : GetParam().seeded) machine.poke(address, value);
+    return RunOn(processor, machine, GetParam().program);
+  }
+};
+
+TEST_P(SegmentEnds, WrapToTheSegmentsStartOnAn8086AndAn80186) {
+  for (Processor processor : {Processor::I8086, Processor::I80186}) {
+    SCOPED_TRACE(emulator::ProcessorName(processor));
+    sim::Machine machine(sim::machines::VgaAnalogColour());
+    emulator::Outcome outcome = run(processor, machine);
+    ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+    EXPECT_EQ(outcome.exitCode, 0);
+    for (auto [address, value] : GetParam().on8086) {
+      EXPECT_EQ(machine.peek(address), value) << "at " << std::hex << address;
+    }
+  }
+}
+
+TEST_P(SegmentEnds, AreAFaultOnAn80286AndA386) {
+  for (Processor processor : {Processor::I80286, Processor::I80386}) {
+    SCOPED_TRACE(emulator::ProcessorName(processor));
+    sim::Machine machine(sim::machines::VgaAnalogColour());
+    emulator::Outcome outcome = run(processor, machine);
+    EXPECT_EQ(outcome.stop, emulator::Stop::CpuFault);
+    EXPECT_EQ(outcome.vector, GetParam().vector);
+    EXPECT_EQ(outcome.detail, GetParam().detail);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, SegmentEnds, ::testing::ValuesIn(SegmentEndCases), CaseName<SegmentEndCase>);
+
+// XOR AX,AX; MOV DS,AX; MOV AX,0BBAAh; MOV [0FFFFh],AX; MOV AX,4C00h; INT 21h: the word's
+// second byte goes to 0000:0000, in the interrupt vector table, and the machine sees it there.
+TEST(OlderProcessors, TheMachineSeesAWrappedWriteWhereAn8086MakesIt) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Outcome outcome =
+      RunOn(Processor::I8086, machine, {0x31, 0xC0, 0x8E, 0xD8, 0xB8, 0xAA, 0xBB, 0xA3, 0xFF, 0xFF, 0xB8, 0x00, 0x4C,
+                                        0xCD, 0x21});
+  ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+  EXPECT_EQ(machine.peek(0x0FFFF), 0xAA);
+  EXPECT_EQ(machine.peek(0x00000), 0xBB);
+  std::vector<std::pair<uint32_t, uint8_t>> writes;
+  for (const sim::Event& e : machine.record().events()) {
+    if (e.kind == sim::Event::Kind::LowMemoryWrite) writes.emplace_back(e.address, e.value);
+  }
+  std::vector<std::pair<uint32_t, uint8_t>> expected = {{0x00000, 0xBB}};
+  EXPECT_EQ(writes, expected);
+}
 
 // The 8086 would run 0Fh as POP CS; the model takes it as invalid, as on the 80186.
 TEST(OlderProcessors, PopCsOfThe8086IsTakenAsAnInvalidInstruction) {
