@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make binutils
-  bcc bin86 elks-libc nasm
+  bcc bin86 elks-libc nasm python3
   googletest libgtest-dev libgmock-dev
   libunicorn-dev dosbox tmux
   libpng-dev zlib1g-dev console-data

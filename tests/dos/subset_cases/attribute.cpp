@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+[[nodiscard]] uint16_t Count(void);

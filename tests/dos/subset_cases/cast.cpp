@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+uint8_t Low(uint16_t word) { return static_cast<uint8_t>(word); }

@@ -1,0 +1,5 @@
+#include "platform/subset.h"
+
+class Counter {
+  uint16_t count;
+};

@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+constexpr uint16_t Columns = 80;

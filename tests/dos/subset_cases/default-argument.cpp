@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+void Beeps(uint16_t times = 1);

@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+static unsigned long long total;

@@ -1,0 +1,5 @@
+#include "platform/subset.h"
+
+namespace counts {
+uint16_t count;
+}

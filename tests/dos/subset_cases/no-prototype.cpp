@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+void Beep();

@@ -1,0 +1,3 @@
+#include "platform/subset.h"
+
+const char *Name(void) { return nullptr; }
