@@ -14,7 +14,7 @@ Left to the real-mode gate, which compiles every file with bcc and fails on
 its errors: declarations after statements in a block (and in a `for`),
 variable-length arrays, a struct tag used without `struct`, and other plain
 syntax errors of C89. Not checked at all: plain `char` used for numbers
-(signed under both compilers, but hard to tell from text), and a value
+(unsigned under bcc, signed under g++, and hard to tell from text), and a value
 narrowed into `bool` (g++ makes it 0 or 1, bcc's `bool` is a byte).
 
 usage: check_subset.py SOURCE_ROOT FILE...

@@ -265,7 +265,7 @@ TEST_F(DosPackage, TheReadmeIsDosTextThatFitsTheScreen) {
     for (unsigned char c : lines[i]) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << int(c) << " on line " << i + 1;
   }
   std::string text = readFile(*unpacked / "DOC" / "TINCT" / "README.TXT");
-  for (const char* named : {"TINCT RED 5", "VESTRA /3 /4", "386", PROJECT_VERSION, "DOC\\TINCT\\LICENSE.TXT",
+  for (const char* named : {"TINCT RED 5", "VESTRA /3 /4", "8086 or later", PROJECT_VERSION, "DOC\\TINCT\\LICENSE.TXT",
                             "SOURCE\\TINCT\\SOURCES.ZIP", "MIT License"}) {
     EXPECT_NE(text.find(named), std::string::npos) << "the readme does not mention " << named;
   }
@@ -288,13 +288,13 @@ TEST_F(DosPackage, TheReadmeSaysWhatErrorlevelBothProgramsLeave) {
   };
   for (const char* program : {"TINCT", "VESTRA"}) {
     std::string text = section(program);
-    EXPECT_NE(text.find("On a 386 or later"), std::string::npos) << program << ": " << text;
     EXPECT_NE(text.find("always ends with ERRORLEVEL 0"), std::string::npos) << program << ": " << text;
   }
+  // No processor the programs are for turns them away.
   std::string all;
   for (const std::string& line : lines) all += line + " ";
-  EXPECT_NE(all.find("80286 each prints one line, \"TINCT needs a 386 or later CPU.\""), std::string::npos);
-  EXPECT_NE(all.find("ends with ERRORLEVEL 1."), std::string::npos);
+  EXPECT_EQ(all.find("ERRORLEVEL 1"), std::string::npos);
+  EXPECT_EQ(all.find("needs a 386"), std::string::npos);
 }
 
 }  // namespace
