@@ -16,10 +16,12 @@ static void Compact(void) {
   String *s;
   uint8_t *to = StringSpaceBytes;
   for (s = stringSpace.first; s != NULL; s = s->next) {
-    /* Bytes only ever move down, so a forward copy is safe. */
-    if (s->bytes != to) memcpy(to, s->bytes, s->length);
+    /* Bytes only ever move down, so a forward copy of one byte after
+       another is safe where the two places overlap. */
+    const uint8_t *from = s->bytes;
+    uint16_t left = s->length;
     s->bytes = to;
-    to += s->length;
+    for (; left != 0; --left) *to++ = *from++;
   }
   stringSpace.top = (uint16_t)(to - StringSpaceBytes);
 }

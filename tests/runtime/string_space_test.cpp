@@ -129,6 +129,29 @@ TEST(StringSpace, FreedSpaceIsReclaimedAndEverySurvivorKeepsItsBytes) {
   }
 }
 
+// Compaction moves a string down by less than its own length when the hole
+// before it is small: the old and the new place overlap, and every byte must
+// still arrive (a copy from the end, or a copy routine that may not overlap,
+// would lose some).
+TEST(StringSpace, CompactionMovesAStringOverItsOwnOldPlace) {
+  std::string moved;
+  uint16_t newLength = 0;
+  const std::string expected = Filler(20000, 11);
+  InFreshProgram([&] {
+    HeldString small(Filler(100, 10));
+    HeldString large(expected);
+    HeldString last(Filler(12000, 12));
+    small.Set("");  // a hole of 100 bytes before the large string
+    // 32768 - 100 - 20000 - 12000 = 668 bytes are free at the top: 700 need
+    // the compaction, which frees the hole.
+    HeldString another(Filler(700, 13));
+    newLength = another.length();
+    moved = large.bytes();
+  });
+  EXPECT_EQ(newLength, 700);
+  EXPECT_TRUE(moved == expected) << "the moved string's bytes changed";
+}
+
 TEST(StringSpace, SpaceOfAFreedLastStringIsHandedOutAgain) {
   std::vector<size_t> lengths;
   InFreshProgram([&] {
