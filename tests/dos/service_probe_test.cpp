@@ -40,7 +40,10 @@ namespace {
 // of them on the emulated 8086, which runs some 10 million instructions a
 // second with its check of each one.
 constexpr unsigned LinesPerShard = 1000;
-constexpr uint32_t Shards = 16;
+// 16 in the plain build; the sanitizer build, five times slower here and
+// with nothing more to find in the emulated 8086's code, runs 4 (the build
+// sets SERVICE_PROBE_SHARDS).
+constexpr uint32_t Shards = SERVICE_PROBE_SHARDS;
 
 // A line takes some 32,000 instructions on average; a shard has room to spare.
 constexpr uint64_t InstructionBudget = 200'000'000;
