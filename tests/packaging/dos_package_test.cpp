@@ -249,7 +249,7 @@ TEST_F(DosPackage, TheSourcesZipHoldsTheTreesSourcesByteForByteAndNoBuildOutput)
     EXPECT_EQ(entry.crc, crc32(bytes)) << entry.name;
   }
   for (const char* needed : {"CMakeLists.txt", "LICENSE", "README.md", "scripts/setup.sh", "platform/pc.h",
-                             "platform/dos/start.S", "runtime/string_space.cpp", "tinct/texts.cpp",
+                             "platform/dos/start.s", "runtime/string_space.cpp", "tinct/texts.cpp",
                              "vestra/port_table.cpp", "dos/entry_tinct.cpp", "packaging/dos/TINCT.LSM.in",
                              "docs/man/tinct.1", "tests/packaging/dos_package_test.cpp"}) {
     EXPECT_EQ(names.count(needed), 1u) << "the sources have no " << needed;
