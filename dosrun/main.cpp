@@ -9,7 +9,9 @@
 // The emulation runs in a child process (emulator/isolation.h), so that a
 // fault of the CPU library is reported as a fault of the program; the report
 // and the screenshot are made there from the machine as the run left it, and
-// written here. The exit statuses are in the help text.
+// written here. The screenshot's fonts are read here before the run; without
+// them the run still makes its report, and ends with its own exit status.
+// The exit statuses are in the help text.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@
 namespace {
 
 constexpr int UsageError = 100;
+// A font file of the screenshot missing or damaged.
+constexpr int FontError = 108;
 // What the report keeps of a long run: the machine's record and standard output.
 constexpr size_t RecordBytes = 64u << 20;
 constexpr size_t KeptOutputBytes = 4u << 20;
@@ -108,12 +112,14 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::string> problems = outputs->write(run.files);
+  if (outputs->fontProblem()) problems.push_back(*outputs->fontProblem());
   for (const std::string& problem : problems) std::fprintf(stderr, "dosrun: %s\n", problem.c_str());
-  if (!problems.empty()) return UsageError;
+  if (problems.size() > (outputs->fontProblem() ? 1u : 0u)) return UsageError;
   const emulator::Outcome& outcome = run.outcome;
   if (outcome.stop != emulator::Stop::Ended) {
     std::fprintf(stderr, "dosrun: %s: %s\n", emulator::StopName(outcome.stop), outcome.detail.c_str());
   }
   if (run.outputError) return failed("cannot write to standard output: " + *run.outputError);
+  if (outputs->fontProblem()) return FontError;
   return exitStatus(outcome);
 }

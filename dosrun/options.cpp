@@ -154,6 +154,7 @@ const char* const ExitStatuses[][2] = {
     {"105", "the CPU stopped (HLT), or the program waits for a key that nobody types"},
     {"106", "the time limit ran out"},
     {"107", "dosrun itself failed"},
+    {"108", "a font file of the screenshot missing or damaged; the report is still written"},
 };
 
 }  // namespace

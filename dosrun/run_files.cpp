@@ -55,17 +55,31 @@ base::Result<RunOutputs> RunOutputs::Open(const Request& request, const RunInput
     }
     outputs.outputs_.push_back({kind, *std::move(file)});
   }
+  if (request.screenshotFile) {
+    base::Result<pictures::Cp437Fonts> fonts = pictures::Cp437Fonts::Read(pictures::FontFolder());
+    if (fonts) {
+      outputs.fonts_ = std::make_shared<const pictures::Cp437Fonts>(*std::move(fonts));
+    } else {
+      // The screenshot is left out, and the report made and written as ever.
+      outputs.fontProblem_ = "no screenshot: " + fonts.error();
+      std::vector<Output> kept;
+      for (Output& output : outputs.outputs_) {
+        if (output.kind != Kind::Screenshot) kept.push_back(std::move(output));
+      }
+      outputs.outputs_ = std::move(kept);
+    }
+  }
   return outputs;
 }
 
 emulator::FileMaker RunOutputs::maker() const {
   std::vector<Kind> kinds;
   for (const Output& output : outputs_) kinds.push_back(output.kind);
-  return [kinds, name = machineName_](const sim::Machine& machine, const emulator::Outcome& outcome) {
+  return [kinds, name = machineName_, fonts = fonts_](const sim::Machine& machine, const emulator::Outcome& outcome) {
     std::vector<base::Result<std::string>> made;
     for (Kind kind : kinds) {
       if (kind == Kind::Report) made.push_back(ReportJson(machine, outcome, name));
-      else made.push_back(pictures::ScreenshotPng(machine));
+      else made.push_back(pictures::ScreenshotPng(machine, *fonts));
     }
     return made;
   };

@@ -2,9 +2,13 @@
 // the report and the screenshot, opened before it, made from its end in the
 // process that ran it, and written here. Two paths that name one file, where
 // that would overwrite a file the run reads or the other output, are
-// refused before anything is written.
+// refused before anything is written. The fonts of the screenshot are read
+// before the run too, only when there is one to make; when one of their
+// files is missing or damaged the run goes ahead without the screenshot, and
+// the report is still written.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "dosrun/options.h"
 #include "dosrun/output_file.h"
 #include "emulator/isolation.h"
+#include "pictures/cp437_fonts.h"
 
 namespace dosrun {
 
@@ -34,6 +39,9 @@ class RunOutputs {
   std::vector<std::string> write(const std::vector<base::Result<std::string>>& made);
   // Removes whatever was begun.
   void discard() { outputs_.clear(); }
+  // Why there will be no screenshot, when its fonts could not be read: one
+  // line that names the file and what is wrong with it.
+  const std::optional<std::string>& fontProblem() const { return fontProblem_; }
 
  private:
   enum class Kind { Report, Screenshot };
@@ -44,6 +52,8 @@ class RunOutputs {
 
   std::string machineName_;
   std::vector<Output> outputs_;
+  std::shared_ptr<const pictures::Cp437Fonts> fonts_;  // when there is a screenshot to make
+  std::optional<std::string> fontProblem_;
 };
 
 }  // namespace dosrun

@@ -14,6 +14,8 @@ constexpr uint8_t Psf2Magic[4] = {0x72, 0xB5, 0x4A, 0x86};
 constexpr uint32_t Psf2HasTable = 0x01;
 constexpr uint8_t Psf2StartSequence = 0xFE;
 constexpr uint8_t Psf2EndGlyph = 0xFF;
+// Wider or higher than any console font, and small enough to multiply safely.
+constexpr uint32_t MostPsf2Pixels = 1024;
 
 uint32_t littleEndian(const std::vector<uint8_t>& bytes, size_t at, int size) {
   uint32_t value = 0;
@@ -56,6 +58,7 @@ base::Result<ConsoleFont> readPsf1(const std::vector<uint8_t>& bytes) {
   ConsoleFont font;
   font.width = 8;
   font.height = bytes[3];
+  if (font.height == 0) return base::Failure{"the header gives glyphs of no rows"};
   size_t count = (mode & Psf1Has512Glyphs) ? 512 : 256;
   if (auto read = readGlyphs(bytes, 4, count, font.height, font); !read) return base::Failure{read.error()};
   if (!(mode & Psf1HasTable)) return font;
@@ -86,10 +89,14 @@ base::Result<ConsoleFont> readPsf2(const std::vector<uint8_t>& bytes) {
   uint32_t count = littleEndian(bytes, 16, 4);
   uint32_t glyphBytes = littleEndian(bytes, 20, 4);
   ConsoleFont font;
-  font.height = static_cast<int>(littleEndian(bytes, 24, 4));
-  font.width = static_cast<int>(littleEndian(bytes, 28, 4));
-  if (font.width <= 0 || font.height <= 0 || count > 65536 ||
-      glyphBytes != static_cast<uint32_t>(font.bytesPerRow() * font.height)) {
+  uint32_t height = littleEndian(bytes, 24, 4);
+  uint32_t width = littleEndian(bytes, 28, 4);
+  if (width == 0 || height == 0 || width > MostPsf2Pixels || height > MostPsf2Pixels || count > 65536) {
+    return base::Failure{"the header gives sizes no font has"};
+  }
+  font.height = static_cast<int>(height);
+  font.width = static_cast<int>(width);
+  if (glyphBytes != static_cast<uint32_t>(font.bytesPerRow() * font.height)) {
     return base::Failure{"the header's sizes do not agree"};
   }
   if (auto read = readGlyphs(bytes, headerSize, count, glyphBytes, font); !read) return base::Failure{read.error()};

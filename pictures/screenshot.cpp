@@ -40,7 +40,7 @@ TextScreen ScreenOf(const sim::VideoConfig& video, const sim::TextScreenView& vi
   return screen;
 }
 
-base::Result<Image> DrawScreen(const sim::Machine& machine) {
+base::Result<Image> DrawScreen(const sim::Machine& machine, const Cp437Fonts& fonts) {
   sim::TextScreenView view = sim::ViewOfDisplayedPage(machine);
   if (view.columns != 40 && view.columns != 80) {
     return base::Failure{"the BIOS data area gives " + std::to_string(view.columns) + " columns, not 40 or 80"};
@@ -48,11 +48,11 @@ base::Result<Image> DrawScreen(const sim::Machine& machine) {
   if (view.rows == 0 || view.rows > MostRows) {
     return base::Failure{"the BIOS data area gives " + std::to_string(view.rows) + " rows"};
   }
-  return DrawTextScreen(ScreenOf(machine.video(), view));
+  return DrawTextScreen(ScreenOf(machine.video(), view), fonts);
 }
 
-base::Result<std::string> ScreenshotPng(const sim::Machine& machine) {
-  base::Result<Image> image = DrawScreen(machine);
+base::Result<std::string> ScreenshotPng(const sim::Machine& machine, const Cp437Fonts& fonts) {
+  base::Result<Image> image = DrawScreen(machine, fonts);
   if (!image) return base::Failure{image.error()};
   return PngFile(*image);
 }

@@ -6,6 +6,7 @@
 
 #include "base/result.h"
 
+#include "pictures/cp437_fonts.h"
 #include "pictures/text_image.h"
 #include "sim/configuration.h"
 #include "sim/machine.h"
@@ -20,8 +21,9 @@ Adapter AdapterOf(const sim::VideoConfig& video);
 // A page of the text screen of a machine with `video`, drawn from the cells of `view`.
 TextScreen ScreenOf(const sim::VideoConfig& video, const sim::TextScreenView& view);
 
-base::Result<Image> DrawScreen(const sim::Machine& machine);
+// The displayed page drawn in the glyphs of `fonts`.
+base::Result<Image> DrawScreen(const sim::Machine& machine, const Cp437Fonts& fonts);
 // The displayed page drawn, as the bytes of a PNG file.
-base::Result<std::string> ScreenshotPng(const sim::Machine& machine);
+base::Result<std::string> ScreenshotPng(const sim::Machine& machine, const Cp437Fonts& fonts);
 
 }  // namespace pictures

@@ -1,7 +1,5 @@
 #include "pictures/text_image.h"
 
-#include "pictures/cp437_fonts.h"
-
 namespace pictures {
 
 namespace {
@@ -113,7 +111,7 @@ base::Result<CellSize> CellSizeOf(const TextScreen& screen) {
   return base::Failure{"unknown adapter"};
 }
 
-base::Result<Image> DrawTextScreen(const TextScreen& screen) {
+base::Result<Image> DrawTextScreen(const TextScreen& screen, const Cp437Fonts& fonts) {
   base::Result<CellSize> cell = CellSizeOf(screen);
   if (!cell) return base::Failure{cell.error()};
   bool monochrome = screen.mode == MonochromeTextMode;
@@ -129,7 +127,7 @@ base::Result<Image> DrawTextScreen(const TextScreen& screen) {
       const uint8_t* at = screen.cells + 2 * (row * screen.columns + column);
       uint8_t character = at[0];
       Look look = monochrome ? monochromeLook(at[1]) : colourLook(at[1], greyscale);
-      const uint8_t* glyph = Cp437Glyph(cell->height, character);
+      const uint8_t* glyph = fonts.glyph(cell->height, character);
       for (int y = 0; y < cell->height; ++y) {
         bool underlined = look.underline && y == underlineRow;  // across the whole cell
         for (int x = 0; x < cell->width; ++x) {

@@ -1,6 +1,7 @@
 // Draws a page of text memory as a display adapter shows it: each character
-// in the adapter's character cell from its code page 437 font, each attribute
-// in the adapter's colours.
+// in the adapter's character cell from its code page 437 font (the fonts read
+// from console-data's files, cp437_fonts.h), each attribute in the adapter's
+// colours.
 //
 // Colour text modes (0-3) use the 16 colours of the CGA, EGA and VGA text
 // palette, with brown for colour 6. Mode 7 uses the monochrome attributes of
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "pictures/cp437_fonts.h"
 
 namespace pictures {
 
@@ -64,6 +66,6 @@ base::Result<CellSize> CellSizeOf(const TextScreen& screen);
 // on an MCGA, 640 x 400 on a CGA (200 lines, each drawn twice), 720 x 350 on an MDA or Hercules card and
 // 640 x 350 on an EGA in colour. In 40-column modes each pixel is twice as
 // wide, as the slower dot clock draws it.
-base::Result<Image> DrawTextScreen(const TextScreen& screen);
+base::Result<Image> DrawTextScreen(const TextScreen& screen, const Cp437Fonts& fonts);
 
 }  // namespace pictures

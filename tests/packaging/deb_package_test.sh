@@ -45,7 +45,8 @@ depends=$(field Depends)
 echo "Depends: $depends"
 # dpkg-shlibdeps names the package of each library the commands link: the C
 # library, the one that holds libtinfo, which tinct and vestra link shared,
-# and the one that holds dosrun's unicorn library.
+# and the one that holds dosrun's unicorn library; and the package depends on
+# console-data, whose fonts dosrun --screenshot reads.
 package_of() {  # the Debian package that holds the library `$2` that `$1` links
   local library
   library=$(ldd "$1" | awk -v name="$2" '$1 ~ "^" name { print $3 }')
@@ -59,7 +60,7 @@ tinfo_package=$(package_of "$build/terminal/tinct" libtinfo)
 unicorn_package=$(package_of "$build/dosrun/dosrun" libunicorn)
 [ -n "$unicorn_package" ] || fail "no Debian package holds dosrun's unicorn library"
 depended=$(tr ',' '\n' <<< "$depends" | sed -e 's/(.*//' -e 's/ //g')
-for needed in libc6 "$tinfo_package" "$unicorn_package"; do
+for needed in libc6 "$tinfo_package" "$unicorn_package" console-data; do
   grep -qxF "$needed" <<< "$depended" || fail "Depends does not name $needed"
 done
 [ -z "$(field Homepage)" ] || fail "a Homepage field, though the project has no home page: $(field Homepage)"
@@ -96,6 +97,8 @@ done
   fail "the copyright file is not in the machine-readable format: $(head -1 "$doc/copyright")"
 grep -qxF "Copyright: 2026 the Tinct and Vestra Project" "$doc/copyright" || fail "the copyright file names no holder"
 grep -qxF "License: Expat" "$doc/copyright" || fail "the copyright file names no Expat licence"
+licences=$(grep '^License:' "$doc/copyright" | sort -u)
+[ "$licences" = "License: Expat" ] || fail "the copyright file names other licences than Expat: $licences"
 gzip -dc "$doc/changelog.gz" > "$scratch/changelog" || fail "changelog.gz is no gzip file"
 for entry in Source:tinct-vestra Version:$version Distribution:unstable; do
   value=$(dpkg-parsechangelog -l "$scratch/changelog" -S "${entry%%:*}" 2> /dev/null)
@@ -137,6 +140,12 @@ blocks="      \"$(printf '\\u00db%.0s' $(seq 80))\","
 bright_red="      \"$(printf '0C%.0s' $(seq 80))\","
 [ "$(grep -c -xF "$blocks" "$scratch/red.json")" -eq 23 ] || fail "not 23 rows of full blocks in the report"
 [ "$(grep -c -xF "$bright_red" "$scratch/red.json")" -eq 23 ] || fail "not 23 rows in bright red in the report"
+# A picture, in the fonts of the installed console-data.
+"$bin/dosrun" --screenshot "$scratch/red.png" "$share/TINCT.EXE" RED > /dev/null
+status=$?
+[ $status -eq 0 ] || fail "dosrun --screenshot TINCT.EXE RED exited with $status"
+[ "$(head -c 8 "$scratch/red.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+  fail "dosrun --screenshot wrote no PNG file"
 "$bin/dosrun" "$share/VESTRA.EXE" /3 > "$scratch/vestra3.out"
 cmp -s "$scratch/vestra3.out" <(crlf "$banner" "COM3 added" "") ||
   fail "dosrun VESTRA.EXE /3 wrote: $(cat -A "$scratch/vestra3.out")"

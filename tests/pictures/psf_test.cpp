@@ -1,11 +1,13 @@
 // Reading PC Screen Fonts: the glyphs and the Unicode table of both versions,
-// and the code page 437 glyphs made from Debian's console-data fonts.
+// and the code page 437 glyphs made from Debian's console-data fonts as
+// dosrun reads them.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "pictures/cp437_fonts.h"
 #include "pictures/psf.h"
+#include "tests/pictures/installed_fonts.h"
 #include "tests/support/case_table.h"
 
 namespace {
@@ -100,6 +102,13 @@ TEST(Psf2, ReadsWideRowsAndUtf8CharactersOfTheTable) {
   EXPECT_EQ(font->glyphFor(U'B'), std::optional<int>(2));
 }
 
+// A PSF2 header of one glyph `width` x `height` and no glyph after it.
+Bytes Psf2OfSize(uint32_t width, uint32_t height) {
+  Bytes b = {0x72, 0xB5, 0x4A, 0x86};
+  for (uint32_t v : {0u, 32u, 0u, 1u, 0u, height, width}) append32(b, v);
+  return b;
+}
+
 struct BadFont {
   const char* name;
   Bytes bytes;
@@ -124,10 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFont{"Psf1GlyphsCutShort", cut(Psf1WithTable(), 4 + 300)},
                       BadFont{"Psf1TableCutShort", cut(Psf1WithTable(), 4 + 512 + 10)},
                       BadFont{"Psf2TableCutShort", cut(Psf2WithTable(), 32 + 12 + 3)},
-                      BadFont{"Psf2HeaderCutShort", cut(Psf2WithTable(), 20)}),
+                      BadFont{"Psf2HeaderCutShort", cut(Psf2WithTable(), 20)},
+                      BadFont{"Psf1OfNoRows", {0x36, 0x04, 0x00, 0}},
+                      BadFont{"Psf2OfAHugeSize", Psf2OfSize(0x40000000, 0x40000000)}),
     CaseName<BadFont>);
 
-// The glyph tables compiled in, against rows read from the console-data fonts.
+// The glyphs made from the console-data fonts, against rows of those fonts.
 struct GlyphCase {
   const char* name;
   int height;
@@ -138,7 +149,9 @@ struct GlyphCase {
 class Cp437Glyphs : public ::testing::TestWithParam<GlyphCase> {};
 
 TEST_P(Cp437Glyphs, AreTheFontsGlyphs) {
-  const uint8_t* glyph = pictures::Cp437Glyph(GetParam().height, GetParam().code);
+  const pictures::Cp437Fonts* fonts = screenshot_test::InstalledFonts();
+  ASSERT_NE(fonts, nullptr);
+  const uint8_t* glyph = fonts->glyph(GetParam().height, GetParam().code);
   ASSERT_NE(glyph, nullptr);
   EXPECT_EQ(Bytes(glyph, glyph + GetParam().height), GetParam().rows);
 }
@@ -162,6 +175,10 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{"NulIsBlank8x8", 8, 0x00, {0, 0, 0, 0, 0, 0, 0, 0}}),
     CaseName<GlyphCase>);
 
-TEST(Cp437Glyphs, NoFontOfOtherHeights) { EXPECT_EQ(pictures::Cp437Glyph(12, 'A'), nullptr); }
+TEST(Cp437Glyphs, NoFontOfOtherHeights) {
+  const pictures::Cp437Fonts* fonts = screenshot_test::InstalledFonts();
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_EQ(fonts->glyph(12, 'A'), nullptr);
+}
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "sim/machine_names.h"
 #include "emulator/runner.h"
 #include "pictures/screenshot.h"
+#include "tests/pictures/installed_fonts.h"
 #include "tests/pictures/png_reader.h"
 #include "tests/support/case_table.h"
 #include "tests/support/command_run.h"
@@ -60,7 +61,9 @@ emulator::Outcome RunProgram(sim::Machine& machine, const char* executable, cons
 }
 
 Picture Screenshot(const sim::Machine& machine, const std::string& name) {
-  base::Result<std::string> png = pictures::ScreenshotPng(machine);
+  const pictures::Cp437Fonts* fonts = screenshot_test::InstalledFonts();
+  if (!fonts) return Picture{};
+  base::Result<std::string> png = pictures::ScreenshotPng(machine, *fonts);
   EXPECT_TRUE(png) << png.error();
   std::string path = ScratchFile(name);
   std::ofstream(path, std::ios::binary) << (png ? *png : std::string());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pictures/text_image.h"
+#include "tests/pictures/installed_fonts.h"
 #include "tests/pictures/png_reader.h"
 #include "tests/support/case_table.h"
 
@@ -45,7 +46,9 @@ pictures::Image Draw(const Page& page, Adapter adapter, uint8_t mode, uint8_t co
   screen.rows = rows;
   screen.analogMonochromeDisplay = analogMonochromeDisplay;
   screen.cells = page.cells.data();
-  base::Result<pictures::Image> image = pictures::DrawTextScreen(screen);
+  const pictures::Cp437Fonts* fonts = screenshot_test::InstalledFonts();
+  if (!fonts) return pictures::Image{};
+  base::Result<pictures::Image> image = pictures::DrawTextScreen(screen, *fonts);
   EXPECT_TRUE(image) << image.error();
   return image ? *image : pictures::Image{};
 }
@@ -86,12 +89,14 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<SizeCase>);
 
 TEST(GraphicsModes, AreRefused) {
+  const pictures::Cp437Fonts* fonts = screenshot_test::InstalledFonts();
+  ASSERT_NE(fonts, nullptr);
   Page page;
   for (uint8_t mode : {0x04, 0x06, 0x12, 0x13}) {
     pictures::TextScreen screen;
     screen.mode = mode;
     screen.cells = page.cells.data();
-    base::Result<pictures::Image> image = pictures::DrawTextScreen(screen);
+    base::Result<pictures::Image> image = pictures::DrawTextScreen(screen, *fonts);
     EXPECT_FALSE(image) << "mode " << int(mode);
     EXPECT_NE(image.error().find("not a text mode"), std::string::npos);
   }
