@@ -76,8 +76,11 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
 
   CharacterSet characters = CharacterSetOfLocale();
-  std::unique_ptr<ControllingTerminal> terminal;
-  if (int fd = ControllingTerminal::Open(); fd >= 0) terminal = std::make_unique<ControllingTerminal>(fd, characters);
+  std::unique_ptr<UserTerminal> terminal;
+  if (int fd = UserTerminal::Open(); fd >= 0) terminal = std::make_unique<UserTerminal>(fd, characters);
+  // Standard output the terminal itself: once the screen is drawn, the
+  // program's output is drawn on it by the simulated console, not written
+  // beside the picture.
   bool outputIsTerminal = terminal && terminal->isSameTerminal(STDOUT_FILENO);
 
   RestoreOnSignals();

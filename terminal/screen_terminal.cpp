@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,41 +13,75 @@
 
 namespace terminal {
 
-int ControllingTerminal::Open() {
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (fd <= STDERR_FILENO) {
-    // Standard output (or input) was closed and would now name the terminal;
-    // keep that number free so a closed handle stays closed.
-    int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    close(fd);
-    fd = moved;
-  }
-  return fd;
+namespace {
+
+// `fd` moved above the standard streams, where one of them closed would
+// otherwise be given its number: a closed handle stays closed.
+int aboveStandardStreams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
 }
 
-ControllingTerminal::ControllingTerminal(int fd, CharacterSet characters)
+// A descriptor of the command's own on the terminal that the standard stream
+// `fd` is: a copy of it, unless it is open for reading only (standard input
+// as `< /dev/pts/3`, say), since the screen is written; then the terminal is
+// opened afresh by its name, without becoming the controlling terminal of a
+// session leader (which a command under `setsid` is).
+int ownDescriptorOn(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags == -1) return -1;
+  if ((flags & O_ACCMODE) != O_RDONLY) return fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const char* name = ttyname(fd);
+  return name ? aboveStandardStreams(open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC)) : -1;
+}
+
+}  // namespace
+
+int ChooseTerminal(int controlling, int output, int input, int error) {
+  if (controlling >= 0) return controlling;
+  for (int fd : {output, input, error}) {
+    if (isatty(fd)) return fd;
+  }
+  return -1;
+}
+
+int UserTerminal::Open() {
+  int controlling = aboveStandardStreams(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  int chosen = ChooseTerminal(controlling, STDOUT_FILENO, STDIN_FILENO, STDERR_FILENO);
+  if (chosen < 0 || chosen == controlling) return chosen;
+  return ownDescriptorOn(chosen);
+}
+
+UserTerminal::UserTerminal(int fd, CharacterSet characters)
     : fd_(fd), controls_(LoadTerminfo(nullptr, fd), characters) {}
 
-ControllingTerminal::~ControllingTerminal() {
+UserTerminal::~UserTerminal() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool ControllingTerminal::isSameTerminal(int otherFd) const {
-  // The descriptor opened on /dev/tty has the device number of /dev/tty, not
-  // of the terminal it stands for, so devices cannot be compared. A terminal
+bool UserTerminal::isSameTerminal(int otherFd) const {
+  if (!isatty(otherFd)) return false;
+  // Found on a standard stream, the descriptor names the terminal's own
+  // device, and the same device is the same terminal.
+  struct stat device {}, otherDevice {};
+  if (fstat(fd_, &device) == 0 && fstat(otherFd, &otherDevice) == 0 && device.st_rdev == otherDevice.st_rdev) {
+    return true;
+  }
+  // Opened on /dev/tty, though, it has the device number of /dev/tty, not of
+  // the terminal it stands for, which cannot be compared so. A terminal
   // is the controlling terminal of one session at most, and a session has one
   // at most: two descriptors that name the same session's controlling
   // terminal name the same terminal.
-  if (!isatty(otherFd)) return false;
   pid_t ours = tcgetsid(fd_);
   return ours != -1 && tcgetsid(otherFd) == ours;
 }
 
 // A terminal gone away takes nothing more.
-void ControllingTerminal::send(std::string_view bytes) { unix_command::WriteAll(fd_, bytes); }
+void UserTerminal::send(std::string_view bytes) { unix_command::WriteAll(fd_, bytes); }
 
-TerminalSize ControllingTerminal::size() {
+TerminalSize UserTerminal::size() {
   winsize window{};
   if (ioctl(fd_, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0) {
     return TerminalSize{};
@@ -54,6 +89,9 @@ TerminalSize ControllingTerminal::size() {
   return TerminalSize{window.ws_row, window.ws_col};
 }
 
-void ControllingTerminal::claim() { SetScreenTerminal(fd_, controls_.reset()); }
+void UserTerminal::claim() {
+  pid_t session = tcgetsid(fd_);
+  SetScreenTerminal(fd_, controls_.reset(), session != -1 && session == getsid(0));
+}
 
 }  // namespace terminal

@@ -20,17 +20,27 @@ class ScreenTerminal {
   virtual void claim() {}
 };
 
-// The controlling terminal of the process, opened on its own descriptor, and
-// described by the terminfo entry of $TERM and the locale's character set.
-class ControllingTerminal : public ScreenTerminal {
+// Which descriptor a native command finds its terminal on: `controlling`,
+// the descriptor /dev/tty was opened on, unless that open failed (-1): a
+// process without a controlling terminal (under `setsid`, say) has no
+// /dev/tty. Then the first of `output`, `input` and `error` that is a
+// terminal; -1 when none is.
+int ChooseTerminal(int controlling, int output, int input, int error);
+
+// The user's terminal, on a descriptor of its own, described by the
+// terminfo entry of $TERM and the locale's character set: the controlling
+// terminal of the process, or, where it has none, the terminal that its
+// standard output, input or error is (ChooseTerminal).
+class UserTerminal : public ScreenTerminal {
  public:
-  // The controlling terminal, or -1 when the process has none.
+  // A descriptor of its own on the terminal (above standard error,
+  // close-on-exec, open for writing), or -1 when there is no terminal.
   static int Open();
 
-  ControllingTerminal(int fd, CharacterSet characters);
-  ~ControllingTerminal() override;
-  ControllingTerminal(const ControllingTerminal&) = delete;
-  ControllingTerminal& operator=(const ControllingTerminal&) = delete;
+  UserTerminal(int fd, CharacterSet characters);
+  ~UserTerminal() override;
+  UserTerminal(const UserTerminal&) = delete;
+  UserTerminal& operator=(const UserTerminal&) = delete;
 
   int fd() const { return fd_; }
   // Whether `otherFd` is this same terminal (standard output, say).

@@ -20,6 +20,7 @@ struct SavedState {
   termios raw{};
   bool inputControls = false;  // the input terminal is the controlling terminal
   int screenFd = -1;
+  bool screenControls = false;  // the screen terminal is the controlling terminal
   char reset[128] = {};
   size_t resetLength = 0;
   char leave[64] = {};  // the cursor below the picture
@@ -83,13 +84,14 @@ bool inForeground(int fd) { return tcgetpgrp(fd) == getpgrp(); }
 // Continued after a stop (Ctrl-Z, or SIGSTOP that no handler sees): in the
 // foreground, the keys go raw again and the screen is drawn afresh, since
 // whatever ran meanwhile drew over it and may have set the modes back.
-// Continued in the background, the terminal is left alone.
+// Continued in the background, the terminal is left alone; a terminal of
+// another session has no background.
 void onContinue(int) {
   int savedErrno = errno;
   if (saved.inputSaved && (!saved.inputControls || inForeground(saved.inputFd))) {
     tcsetattr(saved.inputFd, TCSANOW, &saved.raw);
   }
-  if (saved.screenFd >= 0 && inForeground(saved.screenFd)) redrawRequested = 1;
+  if (saved.screenFd >= 0 && (!saved.screenControls || inForeground(saved.screenFd))) redrawRequested = 1;
   errno = savedErrno;
 }
 
@@ -171,9 +173,10 @@ SignalKeys KeysThatSignal(int inputFd) {
   return keys;
 }
 
-void SetScreenTerminal(int terminalFd, std::string_view reset) {
+void SetScreenTerminal(int terminalFd, std::string_view reset, bool controllingTerminal) {
   blockEndingSignals(true);
   saved.screenFd = terminalFd;
+  saved.screenControls = controllingTerminal;
   saved.resetLength = std::min(reset.size(), sizeof saved.reset - 1);
   std::copy_n(reset.data(), saved.resetLength, saved.reset);
   blockEndingSignals(false);

@@ -22,10 +22,13 @@ struct SignalKeys {
 };
 SignalKeys KeysThatSignal(int inputFd);
 
-// The controlling terminal that the screen is drawn on, or -1 for none; what
-// the front end leaves behind on it (colours, a hidden cursor) is undone on
-// the way out by sending it `reset` (up to 127 bytes).
-void SetScreenTerminal(int terminalFd, std::string_view reset);
+// The terminal that the screen is drawn on, or -1 for none; what the front
+// end leaves behind on it (colours, a hidden cursor) is undone on the way out
+// by sending it `reset` (up to 127 bytes). `controllingTerminal`: it is the
+// process's controlling terminal, where a command continued in the
+// background leaves the screen alone; another session's terminal has no
+// background, and the screen is drawn afresh on every continue.
+void SetScreenTerminal(int terminalFd, std::string_view reset, bool controllingTerminal);
 
 // Where a signal that ends or stops the command leaves the screen
 // terminal's cursor: `move` (up to 63 bytes) is sent after the reset, so

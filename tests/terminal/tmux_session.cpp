@@ -36,6 +36,9 @@ Finished RunProgram(const std::vector<std::string>& argv, bool newSession) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  // In a session of its own, with no terminal at all: standard error is not
+  // the terminal that runs the tests either.
+  if (newSession) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
   posix_spawnattr_t attributes;

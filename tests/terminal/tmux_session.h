@@ -8,7 +8,9 @@
 
 namespace terminal_test {
 
-// Runs `argv` with standard input from /dev/null; its standard output.
+// Runs `argv` with standard input from /dev/null; its standard output. With
+// `newSession`, in a session of its own (no controlling terminal) and with
+// standard error to /dev/null too.
 struct Finished {
   int status = -1;  // as waitpid reports it
   std::string output;

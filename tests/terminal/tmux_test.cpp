@@ -36,6 +36,22 @@ std::string repeat(const std::string& text, int times) {
   return out;
 }
 
+// Rows 1 to 23 of the pane solid with full blocks in the bright colour
+// `foreground` on black, as TINCT paints them.
+void expectPaintedRows(TmuxSession& session, int foreground) {
+  auto rows = ParseCapture(session.capture(true));
+  ASSERT_GE(rows.size(), 23u);
+  for (int row = 0; row < 23; ++row) {
+    ASSERT_EQ(rows[row].size(), 80u) << "row " << row + 1;
+    for (int column = 0; column < 80; ++column) {
+      const Cell& cell = rows[row][column];
+      ASSERT_EQ(cell.glyph, FullBlock) << "row " << row + 1 << " column " << column + 1;
+      ASSERT_EQ(cell.foreground, foreground) << "row " << row + 1 << " column " << column + 1;
+      ASSERT_EQ(cell.background, 40) << "row " << row + 1 << " column " << column + 1;
+    }
+  }
+}
+
 // The process `name` started by the pane's shell, or 0.
 int childNamed(int parent, const std::string& name) {
   DIR* proc = opendir("/proc");
@@ -190,6 +206,48 @@ TEST(Paint, ClearsWhatTheTerminalShowedBefore) {
   EXPECT_EQ(session.lines().at(0), repeat(FullBlock, 80));
 }
 
+// Under `setsid -w` the command has no controlling terminal, so no /dev/tty:
+// it paints the terminal that its standard output is, else its standard
+// input's, else its standard error's, and standard output, redirected, gets
+// nothing of it. With none of them a terminal, nothing is painted.
+struct NewSessionPaintCase {
+  const char* name;
+  const char* redirections;
+  bool painted;
+};
+
+class PaintInANewSession : public ::testing::TestWithParam<NewSessionPaintCase> {};
+
+TEST_P(PaintInANewSession, FindsTheTerminalOnTheFirstStandardStreamThatIsOne) {
+  TmuxSession session(80, 25, "echo earlier output; setsid -w " + Tinct + " red " + GetParam().redirections +
+                                  "; echo $? > \"$D/status\"");
+  session.start();
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "0\n");
+  if (session.exists("out")) {
+    EXPECT_EQ(session.read("out"), "");
+  }
+  std::vector<std::string> lines = session.lines();
+  if (!GetParam().painted) {
+    EXPECT_EQ(lines.at(0), "earlier output");
+    for (size_t row = 1; row < lines.size(); ++row) EXPECT_EQ(lines[row], "") << "row " << row + 1;
+    EXPECT_EQ(session.cursorRow(), 1);
+    return;
+  }
+  ASSERT_NO_FATAL_FAILURE(expectPaintedRows(session, 91));
+  for (size_t row = 23; row < lines.size(); ++row) EXPECT_EQ(lines[row], "") << "row " << row + 1;
+  EXPECT_EQ(session.cursorRow(), 23);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PaintInANewSession,
+    ::testing::Values(NewSessionPaintCase{"OnStandardOutput", "", true},
+                      NewSessionPaintCase{"OnStandardInput", "> \"$D/out\"", true},
+                      NewSessionPaintCase{"OnStandardError", "> \"$D/out\" < /dev/null", true},
+                      NewSessionPaintCase{"OnNoneOfThem", "> \"$D/out\" < /dev/null 2> /dev/null", false}),
+    CaseName<NewSessionPaintCase>);
+
 // --- The bell --------------------------------------------------------------
 
 // The pause is 9 ticks of 54.9 ms, which the program's tick wait makes last
@@ -202,15 +260,17 @@ constexpr double LongestSpacing = 494 + 35;
 struct BellCase {
   const char* name;
   const char* redirection;  // of standard output
+  const char* runner;       // before the command: "setsid -w " runs it in a session of its own
 };
 
 class Bell : public ::testing::TestWithParam<BellCase> {};
 
 TEST_P(Bell, RingsThreeTimesAboutHalfASecondApartOnTheTerminal) {
-  TmuxSession session(80, 25, Tinct + " red 3 " + GetParam().redirection);
+  TmuxSession session(80, 25, std::string(GetParam().runner) + Tinct + " red 3 " + GetParam().redirection);
   session.start();
   ASSERT_TRUE(session.waitForFile("done", CommandLimit));
-  std::this_thread::sleep_for(300ms);  // the last alert hook
+  // tmux runs its alert hook a little after the bell reaches the pane.
+  EXPECT_TRUE(waitUntil([&] { return session.alertsReported() >= 3; }, CommandLimit));
   EXPECT_EQ(session.alertsReported(), 3);
   std::vector<double> times = session.bellTimes();
   ASSERT_EQ(times.size(), 3u);
@@ -221,11 +281,18 @@ TEST_P(Bell, RingsThreeTimesAboutHalfASecondApartOnTheTerminal) {
     EXPECT_LE(spacing, LongestSpacing) << "between bells " << i << " and " << i + 1;
   }
   EXPECT_EQ(session.lines().at(0), repeat(FullBlock, 80));
+  if (session.exists("out")) {
+    EXPECT_EQ(session.read("out"), "");
+  }
 }
 
+// In a session of its own the terminal is standard output's, or, with that
+// redirected, standard input's.
 INSTANTIATE_TEST_SUITE_P(Output, Bell,
-                         ::testing::Values(BellCase{"OutputToTheTerminal", ""},
-                                           BellCase{"OutputToAFile", "> \"$D/out\""}),
+                         ::testing::Values(BellCase{"OutputToTheTerminal", "", ""},
+                                           BellCase{"OutputToAFile", "> \"$D/out\"", ""},
+                                           BellCase{"InANewSession", "", "setsid -w "},
+                                           BellCase{"InANewSessionOutputToAFile", "> \"$D/out\"", "setsid -w "}),
                          CaseName<BellCase>);
 
 TEST(Bell, NeverGoesToStandardOutput) {
@@ -379,6 +446,42 @@ TEST(Keys, StandardInputATerminalOfAnotherSessionIsRawToo) {
   for (const std::string& line : lines) EXPECT_NE(line, "x");
 }
 
+// And VESTRA's help there is drawn as on the controlling terminal: page 1
+// on a cleared screen, then, at a key, page 2; each as a run without
+// `setsid` shows it, side by side in a pane of its own.
+TEST(Keys, VestraHelpInANewSessionShowsItsPagesAsWithoutSetsid) {
+  const std::string script = "echo earlier output; ";
+  const std::string after = " /?; echo $? > \"$D/status\"";
+  TmuxSession plain(80, 25, script + Vestra + after);
+  TmuxSession newSession(80, 25, script + "setsid -w " + Vestra + after);
+  plain.start();
+  newSession.start();
+  for (TmuxSession* session : {&plain, &newSession}) {
+    ASSERT_TRUE(session->waitForText(VestraUsage, CommandLimit));
+    ASSERT_TRUE(waitUntil([&] { return keysRaw(*session); }, CommandLimit)) << sttyOf(session->paneTty());
+  }
+  std::vector<std::string> page1 = newSession.lines();
+  EXPECT_EQ(page1, plain.lines());
+  EXPECT_EQ(page1.at(2), VestraPageOneAfterTitle.at(1));
+  EXPECT_EQ(page1.at(4), VestraUsage);
+  EXPECT_EQ(newSession.capture().find("earlier output"), std::string::npos);
+  EXPECT_EQ(newSession.cursorRow(), plain.cursorRow());
+  EXPECT_EQ(newSession.cursorRow(), 11);
+  EXPECT_FALSE(newSession.exists("done")) << "ended without a key";
+
+  for (TmuxSession* session : {&plain, &newSession}) {
+    session->tmux({"send-keys", "-t", "t", "x"});
+    ASSERT_TRUE(session->waitForFile("done", CommandLimit));
+    EXPECT_EQ(session->read("status"), "0\n");
+  }
+  std::vector<std::string> page2 = newSession.lines();
+  EXPECT_EQ(page2, plain.lines());
+  expectVestraPageTwo(page2);
+  EXPECT_EQ(newSession.capture().find(VestraUsage), std::string::npos);
+  EXPECT_EQ(newSession.cursorRow(), 20);
+  EXPECT_EQ(newSession.cursorColumn(), 0);
+}
+
 // --- Redrawing -------------------------------------------------------------
 
 TEST(Redraw, VestraPageOneStaysWhenTheTerminalIsResized) {
@@ -451,6 +554,43 @@ TEST_P(StoppedAndContinued, VestraPageOneComesBackWithRawKeys) {
 INSTANTIATE_TEST_SUITE_P(Stops, StoppedAndContinued,
                          ::testing::Values(StopCase{"CtrlZThenFg", true}, StopCase{"SigstopThenFg", false}),
                          CaseName<StopCase>);
+
+// The state letter of process `pid` (T: stopped), or 0 when it is gone.
+char processState(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// A terminal of another session has no foreground to come back to: a
+// command stopped there and continued draws its screen afresh at once.
+TEST(Redraw, VestraPageOneComesBackWhenContinuedOnATerminalOfAnotherSession) {
+  TmuxSession session(80, 25, "setsid -w " + Vestra + " /?; echo $? > \"$D/status\"");
+  session.start();
+  ASSERT_TRUE(session.waitForText(VestraUsage, CommandLimit));
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit));
+  std::vector<std::string> page1 = session.lines();
+  // setsid runs it in its own place, or, where it must fork, as its child.
+  int pid = childNamed(session.panePid(), "vestra");
+  if (pid == 0) pid = childNamed(childNamed(session.panePid(), "setsid"), "vestra");
+  ASSERT_NE(pid, 0);
+
+  kill(pid, SIGSTOP);
+  ASSERT_TRUE(waitUntil([&] { return processState(pid) == 'T'; }, CommandLimit));
+  // Meanwhile something else draws over it.
+  std::ofstream(session.paneTty()) << "\x1b[H\x1b[2Jscribbled over";
+  ASSERT_TRUE(session.waitForText("scribbled over", CommandLimit));
+  kill(pid, SIGCONT);
+  EXPECT_TRUE(waitForLines(session, page1)) << session.capture();
+  EXPECT_FALSE(session.exists("done"));
+
+  session.tmux({"send-keys", "-t", "t", "x"});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), "0\n");
+  expectVestraPageTwo(session.lines());
+}
 
 TEST(Redraw, VestraHelpOnATerminalOfTenByThreeIsClippedNotScrolled) {
   TmuxSession session(10, 3, Vestra + " /?");
@@ -626,6 +766,40 @@ TEST_P(KeysOfAnotherSession, EndTheCommandDuringThePausesAsTheirSignalsWould) {
 INSTANTIATE_TEST_SUITE_P(Keys, KeysOfAnotherSession,
                          ::testing::Values(SignalCase{"CtrlC", 0, "C-c", SIGINT, ""},
                                            SignalCase{"CtrlBackslash", 0, "C-\\", SIGQUIT, ""}),
+                         CaseName<SignalCase>);
+
+// And they leave the painted screen there, the cursor below it for the
+// shell's next line, as on the controlling terminal.
+class SignalKeysOfAnotherSession : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalKeysOfAnotherSession, DuringTheBeepsLeaveThePaintAndTheCursorBelowIt) {
+  TmuxSession session(80, 25, "stty -a > \"$D/before\"; setsid -w sh -c '" + Tinct +
+                                  " red 100; echo $? > \"$D/status\"'; stty -a > \"$D/after\"");
+  session.start();
+  // Painted and beeping, the keys raw.
+  ASSERT_TRUE(waitUntil([&] { return session.bellTimes().size() >= 2; }, CommandLimit));
+  ASSERT_TRUE(waitUntil([&] { return keysRaw(session); }, CommandLimit)) << sttyOf(session.paneTty());
+  ASSERT_NO_FATAL_FAILURE(expectPaintedRows(session, 91));
+  // The program's cursor, until the end, is where the clear put it.
+  EXPECT_EQ(session.cursorRow(), 0);
+
+  session.tmux({"send-keys", "-t", "t", GetParam().key});
+  ASSERT_TRUE(session.waitForFile("done", CommandLimit));
+  EXPECT_EQ(session.read("status"), std::to_string(128 + GetParam().endedBy) + "\n");
+  EXPECT_EQ(session.read("after"), session.read("before"));
+  EXPECT_NE(session.read("before"), "");
+  EXPECT_LT(session.bellTimes().size(), 100u);
+  ASSERT_NO_FATAL_FAILURE(expectPaintedRows(session, 91));
+  std::vector<std::string> lines = session.lines();
+  std::string report = GetParam().shellSays;  // the inner shell's
+  EXPECT_EQ(lines.at(23), report);
+  EXPECT_EQ(session.cursorRow(), report.empty() ? 23 : 24);
+  EXPECT_EQ(session.cursorColumn(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SignalKeysOfAnotherSession,
+                         ::testing::Values(SignalCase{"CtrlC", 0, "C-c", SIGINT, ""},
+                                           SignalCase{"CtrlBackslash", 0, "C-\\", SIGQUIT, "Quit"}),
                          CaseName<SignalCase>);
 
 // Without job control nothing could continue a stopped command. Under
