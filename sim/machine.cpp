@@ -58,22 +58,55 @@ void Machine::storeWords(uint16_t segment, uint16_t offset, size_t count, uint16
     for (size_t i = 0; i < count; ++i) storeWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
     return;
   }
-  // Nobody to tell: straight into memory, up to the end of the segment at a
-  // time, where the bytes lie side by side.
+  fillWords(segment, offset, count, value);  // nobody to tell
+}
+
+void Machine::copyWords(uint16_t segment, uint16_t from, uint16_t to, size_t count) {
+  size_t bytes = 2 * count;
+  uint32_t source = linear(segment, from), target = linear(segment, to);
+  // Nobody to tell, neither run wrapping in its segment, and no word written
+  // before it is read (a target that starts inside the source): one move
+  // gives the same bytes.
+  if (!watcher_ && bytes <= 0x10000u - from && bytes <= 0x10000u - to &&
+      !(source < target && target < source + bytes)) {
+    std::span<uint8_t> all = memory_.all();
+    std::memmove(all.data() + target, all.data() + source, bytes);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    uint16_t step = static_cast<uint16_t>(2 * i);
+    storeWord(segment, static_cast<uint16_t>(to + step), fetchWord(segment, static_cast<uint16_t>(from + step)));
+  }
+}
+
+bool Machine::fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
+  // Up to the end of the segment at a time, where the bytes lie side by side;
+  // no piece passes the top of memory, as FFFF:FFFF is inside it.
   std::span<uint8_t> all = memory_.all();
   uint8_t low = value & 0xFF, high = value >> 8;
   size_t bytes = 2 * count;
+  bool lowOrVideo = false;
   for (size_t done = 0; done < bytes;) {
     size_t piece = std::min<size_t>(bytes - done, 0x10000u - offset);
-    uint8_t* at = all.data() + linear(segment, offset);
-    // Each word low byte first, from the first byte of the run on.
-    at[0] = done % 2 == 0 ? low : high;
-    if (piece > 1) at[1] = done % 2 == 0 ? high : low;
-    // The pattern doubled until the piece is full.
-    for (size_t filled = 2; filled < piece; filled *= 2) std::memcpy(at + filled, at, std::min(filled, piece - filled));
+    uint32_t address = linear(segment, offset);
+    uint8_t* at = all.data() + address;
+    // Each word low byte first, from the first byte of the run on: a block
+    // of the piece's first two bytes over and over, copied whole (a few
+    // stores) and then in part.
+    uint8_t block[32];
+    for (size_t i = 0; i < sizeof block; i += 2) {
+      block[i] = done % 2 == 0 ? low : high;
+      block[i + 1] = done % 2 == 0 ? high : low;
+    }
+    size_t filled = 0;
+    for (; piece - filled >= sizeof block; filled += sizeof block) std::memcpy(at + filled, block, sizeof block);
+    std::memcpy(at + filled, block, piece - filled);
+    lowOrVideo = lowOrVideo || address < LowMemoryEnd ||
+                 (address < VideoMemoryEnd && address + piece > VideoMemoryStart);
     done += piece;
     offset = static_cast<uint16_t>(offset + piece);
   }
+  return lowOrVideo;
 }
 
 void Machine::storeDword(uint16_t segment, uint16_t offset, uint32_t value) {
@@ -210,6 +243,16 @@ void Machine::writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   // A word write on the 8086's bus: low byte at the even address first.
   write(segment, offset, value & 0xFF);
   write(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+}
+
+void Machine::writeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
+  if (record_.enabled()) {
+    for (size_t i = 0; i < count; ++i) writeWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
+    return;
+  }
+  // No events to build: the bytes, and the one thing a write of low or video
+  // memory does besides, however many of its bytes went there.
+  if (fillWords(segment, offset, count, value)) standardInput().programActed();
 }
 
 void Machine::setInterruptFlag(bool enabled) {

@@ -100,6 +100,9 @@ class Machine {
   void storeWord(uint16_t segment, uint16_t offset, uint16_t value);
   // `value` into `count` words from segment:offset on, as storeWord would.
   void storeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
+  // `count` words from segment:from on to segment:to on, word after word from
+  // the first, as fetchWord and storeWord would copy them one at a time.
+  void copyWords(uint16_t segment, uint16_t from, uint16_t to, size_t count);
   void storeDword(uint16_t segment, uint16_t offset, uint32_t value);
 
   // Memory at linear addresses, for loading, inspecting and seeding (a
@@ -126,6 +129,9 @@ class Machine {
   uint8_t read(uint16_t segment, uint16_t offset);
   void write(uint16_t segment, uint16_t offset, uint8_t value);
   void writeWord(uint16_t segment, uint16_t offset, uint16_t value);
+  // `value` into `count` words from segment:offset on, each as writeWord
+  // would write it: the same bytes, events and bookkeeping, in the same order.
+  void writeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
   // For a CPU emulator that reaches memory directly: call before a read of the
   // tick count, and after a write to low memory (below 500h) or video memory.
   void beforeRead(uint32_t address);
@@ -193,6 +199,9 @@ class Machine {
   void seedBiosDataArea();
   void seedProgramSegmentPrefix();
   bool isVideoAddress(uint32_t address) const;
+  // `value` into the `count` words from segment:offset on, straight into
+  // memory; whether any of their bytes lies in low memory or video memory.
+  bool fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
   // Where every write but the program's own goes.
   void serviceWrite(uint32_t address, uint8_t value) {
     address = Memory::Wrap(address);

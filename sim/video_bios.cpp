@@ -121,12 +121,16 @@ bool VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
   uint16_t text = segment();
   uint16_t base = pageOffset(page);
   uint8_t width = columns();
+  // Row after row, each cell from the left: a row's cells follow each other
+  // in the segment, so each row is one run of words, copied or blanked.
+  size_t cells = right - left + 1;
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      int source = row + lines;
-      uint16_t value = source <= bottom ? machine_.fetchWord(text, cellIn(base, width, source, column))
-                                        : (attribute << 8) | ' ';
-      machine_.storeWord(text, cellIn(base, width, row, column), value);
+    int source = row + lines;
+    uint16_t to = cellIn(base, width, row, left);
+    if (source <= bottom) {
+      machine_.copyWords(text, cellIn(base, width, source, left), to, cells);
+    } else {
+      machine_.storeWords(text, to, cells, static_cast<uint16_t>(attribute << 8 | ' '));
     }
   }
   return lines == height;

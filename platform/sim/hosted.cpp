@@ -1,5 +1,7 @@
 #include "platform/sim/hosted.h"
 
+#include <setjmp.h>
+
 #include <cstring>
 #include <span>
 
@@ -14,16 +16,19 @@ namespace hosted {
 
 namespace {
 
-// The machine the program code currently runs on, and what it was started with.
+// The machine the program code currently runs on, what it was started with,
+// and where its end goes: when DOS ends the program, the program code is
+// left at once for the frame that started it, so that nothing after the end
+// runs, as on the real machine. A jump, not an exception: the program code is
+// plain C, with nothing to destroy on the way out, and a throw would wake
+// the unwinder, which costs more than all the rest of a short program's run
+// (the native commands start afresh each time, so every run pays it).
 struct Binding {
   sim::Machine* machine = nullptr;
   uint16_t residentParagraphs = 0;
+  sigjmp_buf* end = nullptr;
 };
 Binding binding;
-
-// Thrown through the program code when DOS ends the program, so that nothing
-// after the end runs, as on the real machine.
-struct ProgramEnded {};
 
 sim::Machine& machine() { return *binding.machine; }
 
@@ -36,14 +41,14 @@ void clearProgramState() {
 }  // namespace
 
 Outcome RunProgram(sim::Machine& target, void (*entry)(), uint16_t residentParagraphs) {
-  binding = Binding{&target, residentParagraphs};
+  sigjmp_buf end;
+  binding = Binding{&target, residentParagraphs, &end};
   clearProgramState();
-  Outcome outcome;
-  try {
-    entry();
-  } catch (const ProgramEnded&) {
-  }
+  // The signal mask is neither saved nor restored: it stays as the program
+  // code leaves it, as when the program code returns.
+  if (sigsetjmp(end, 0) == 0) entry();
   binding = Binding{};
+  Outcome outcome;
   if (target.exitCode()) {
     outcome.ended = true;
     outcome.exitCode = *target.exitCode();
@@ -51,8 +56,8 @@ Outcome RunProgram(sim::Machine& target, void (*entry)(), uint16_t residentParag
   return outcome;
 }
 
-void throwIfEnded() {
-  if (machine().ended()) throw ProgramEnded{};
+void leaveIfEnded() {
+  if (machine().ended()) siglongjmp(*binding.end, 1);
 }
 
 }  // namespace hosted
@@ -62,7 +67,7 @@ uint8_t StringSpaceBytes[StringSpaceSize];
 void CallInterrupt(uint8_t vector, const Registers* in, Registers* out) {
   *out = *in;
   hosted::machine().interrupt(vector, *out);
-  hosted::throwIfEnded();
+  hosted::leaveIfEnded();
 }
 
 uint8_t ReadRealByte(uint16_t segment, uint16_t offset) { return hosted::machine().read(segment, offset); }
@@ -76,7 +81,7 @@ void WriteRealWord(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 void FillRealWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
-  for (; count != 0; --count, offset += 2) hosted::machine().writeWord(segment, offset, value);
+  hosted::machine().writeWords(segment, offset, count, value);
 }
 
 namespace {
