@@ -75,9 +75,13 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   machine.setCommandTail(sim::CommandTailFromArguments(arguments));
   if (!isOpen(STDOUT_FILENO)) machine.standardOutput().closeHandle();
 
-  CharacterSet characters = CharacterSetOfLocale();
+  int terminalFd = UserTerminal::Open();
+  // The character set matters only to a terminal drawn on or typed at; the
+  // locale's lookup costs a command without one more than its whole run.
+  CharacterSet characters =
+      terminalFd >= 0 || isatty(STDIN_FILENO) ? CharacterSetOfLocale() : CharacterSet::Utf8;
   std::unique_ptr<UserTerminal> terminal;
-  if (int fd = UserTerminal::Open(); fd >= 0) terminal = std::make_unique<UserTerminal>(fd, characters);
+  if (terminalFd >= 0) terminal = std::make_unique<UserTerminal>(terminalFd, characters);
   // Standard output the terminal itself: once the screen is drawn, the
   // program's output is drawn on it by the simulated console, not written
   // beside the picture.
