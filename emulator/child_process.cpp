@@ -85,15 +85,20 @@ class EndSignalWatch {
   struct sigaction previous_[std::size(EndSignals)];
 };
 
+// No core file of the child, whatever ends it: a crash of the CPU library
+// ends it as it is meant to, and a core of the whole emulated machine would
+// be a gigabyte for each. The first thing the child does, so that nothing of
+// it runs, or faults, while it could still make one.
+void makeNoCoreFile() {
+  rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+}
+
 [[noreturn]] void beChild(pid_t parent, EndSignalWatch& watch, int messageFd, int saidFd, const ChildWork& work) {
   // Ended with the parent, whatever ends it; and if it has already ended,
   // before this could be set, at once.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
-  // A crash of the CPU library ends this process as it is meant to: a core
-  // of the whole emulated machine would be a gigabyte for each.
-  rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
   watch.leaveToChild();
   int standardOutput = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
   dup2(saidFd, STDOUT_FILENO);
@@ -166,6 +171,7 @@ base::Result<ChildEnd> RunInChild(std::chrono::milliseconds deadline, const Chil
   pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    makeNoCoreFile();
     close(message[0]);
     close(said[0]);
     beChild(parent, watch, message[1], said[1], work);

@@ -38,8 +38,9 @@ using scratch_files::Slurp;
 using scratch_files::WriteFile;
 using scratch_files::WriteProgram;
 
-// again: JMP again
-const Bytes Loop = {0xEB, 0xFE};
+// MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; again: JMP again; NOP; NOP; NOP; "hi"
+const Bytes WritesHiThenLoops = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
+                                 0x01, 0xCD, 0x21, 0xEB, 0xFE, 0x90, 0x90, 0x90, 'h', 'i'};
 // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "hi"
 const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
                         0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
@@ -81,37 +82,55 @@ const EndCase EndCases[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}, {"Han
 
 class EndedBySignal : public ::testing::TestWithParam<EndCase> {};
 
+// The run's time limit: a dosrun that went on waiting for its child after
+// the signal would write the report when the limit runs out, and the test
+// looks a second after that. The test's own steps from the program's first
+// output to the signal take milliseconds; the rest of the limit is the
+// margin a busy machine may take of them.
+constexpr auto TimeLimit = 5s;
+
 TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
   const int signal = GetParam().signal;
   std::string folder = MakeFolder(), report = folder + "/report.json";
-  std::string program = WriteProgram(folder + "/P.COM", Loop);
+  std::string program = WriteProgram(folder + "/P.COM", WritesHiThenLoops);
   WriteFile(report, "the report of an earlier run\n");
-  // Two seconds, after which a child left running would write its report.
-  pid_t dosrun = processes::Start(
-      DOSRUN, {"--budget", "1000000000000", "--time-limit", "2", "--report", report, program}, AsFromAShell);
-  std::vector<pid_t> children;
-  ASSERT_TRUE(processes::Eventually(10s, [&] { return (children = processes::ChildrenOf(dosrun)).size() == 1; }))
-      << "no emulation child";
+  int output[2];
+  ASSERT_EQ(::pipe2(output, O_CLOEXEC), 0);
+  pid_t dosrun = processes::Start(DOSRUN,
+                                  {"--budget", "1000000000000", "--time-limit", std::to_string(TimeLimit.count()),
+                                   "--report", report, program},
+                                  [&] {
+                                    AsFromAShell();
+                                    ::dup2(output[1], STDOUT_FILENO);
+                                  });
+  ::close(output[1]);
+  // The program's bytes come from the emulation child once the program runs:
+  // whatever the child does before the program, it has done.
+  ASSERT_EQ(processes::ReadWithin(output[0], 2, 30s), "hi") << "the program did not run";
+  auto programRan = std::chrono::steady_clock::now();
+  std::vector<pid_t> children = processes::ChildrenOf(dosrun);
+  ASSERT_EQ(children.size(), 1u) << "no emulation child";
   pid_t child = children[0];
-  auto childSeen = std::chrono::steady_clock::now();
   std::optional<processes::ProcessState> childState = processes::StateOf(child);
   ASSERT_TRUE(childState);
   EXPECT_EQ(CoreLimitOf(child), "0") << "the emulation child could make a core file";
 
   ::kill(dosrun, signal);
-  std::optional<int> status = processes::WaitFor(dosrun, 10s);
+  std::optional<int> status = processes::WaitFor(dosrun, 30s);
   ASSERT_TRUE(status) << "dosrun did not end";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal) << "status " << *status;
   if (signal == SIGKILL) {
-    EXPECT_TRUE(processes::Eventually(2s, [&] { return processes::Ended(child, *childState); }))
+    EXPECT_TRUE(processes::Eventually(30s, [&] { return processes::Ended(child, *childState); }))
         << "the emulation child outlived dosrun";
   } else {
     EXPECT_TRUE(processes::Ended(child, *childState)) << "the emulation child outlived dosrun";
   }
 
-  std::this_thread::sleep_until(childSeen + 3s);
+  std::this_thread::sleep_until(programRan + TimeLimit + 1s);
   EXPECT_EQ(Slurp(report), "the report of an earlier run\n");
   EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"P.COM", "report.json"}));
+  EXPECT_EQ(command_run::ReadAll(output[0]), "") << "written after the program's first bytes";
+  ::close(output[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal, ::testing::ValuesIn(EndCases), CaseName<EndCase>);

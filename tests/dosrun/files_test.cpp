@@ -63,6 +63,12 @@ bool IsTheFullDevice(const std::string& path) {
          minor(info.st_rdev) == 7;
 }
 
+// What "at once" allows: a refusal at once does not wait for the FIFO's
+// other end, a wait that would never end; the bound tells the two apart, and
+// is generous, so that a busy machine that is slow to start dosrun fails
+// nothing.
+constexpr auto AtOnce = 30s;
+
 // A run that must end within `within`: its exit status (or -1) and standard error.
 struct TimedRun {
   int status = -1;
@@ -105,7 +111,7 @@ TEST(DosrunFiles, AReportOrScreenshotToAFullDeviceFailsAndLeavesTheDevice) {
 TEST(DosrunFiles, AFifoAsTheProgramIsRefusedAtOnce) {
   std::string folder = MakeFolder(), fifo = folder + "/P.COM";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  TimedRun run = RunWithin(folder, {fifo}, 1s);
+  TimedRun run = RunWithin(folder, {fifo}, AtOnce);
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.errors, "dosrun: cannot read " + fifo + ": not a regular file\n");
 }
@@ -114,7 +120,7 @@ TEST(DosrunFiles, AReportToAFifoThatNothingReadsIsRefusedAtOnce) {
   std::string folder = MakeFolder(), fifo = folder + "/report.json";
   std::string program = WriteProgram(folder + "/P.COM", WritesHi);
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  TimedRun run = RunWithin(folder, {"--report", fifo, program}, 1s);
+  TimedRun run = RunWithin(folder, {"--report", fifo, program}, AtOnce);
   EXPECT_EQ(run.status, 100);
   EXPECT_EQ(run.errors, "dosrun: cannot write " + fifo + ": nothing reads from this FIFO\n");
 }

@@ -1,6 +1,8 @@
 // dosrun on malformed and hostile programs and options: each ends in a report
 // or a one-line error (a usage error with the usage after it) with its
-// documented exit status, within its time.
+// documented exit status, within its time: the processor time it takes,
+// which other work on a busy machine does not stretch, and the wall-clock
+// time where its time limit is the point.
 // The programs are COM files, loaded at 0800:0100 on the default VGA machine.
 #include <signal.h>
 #include <sys/resource.h>
@@ -26,8 +28,18 @@ using Bytes = std::vector<uint8_t>;
 struct DosrunRun {
   command_run::CommandRun run;
   std::string report;
-  double seconds = 0;
+  double seconds = 0;           // of wall-clock time
+  double processorSeconds = 0;  // of dosrun and its children, user and system
 };
+
+// The processor time of this process's children that have ended and been
+// waited for, theirs included, in seconds.
+double ChildrenProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,9 +63,11 @@ void WriteProgram(const std::string& path, const Bytes& program) {
 // Runs dosrun with `arguments`; the report, if any, is the folder's report.json.
 DosrunRun RunDosrun(const std::string& folder, const std::vector<std::string>& arguments) {
   DosrunRun result;
+  double processorBefore = ChildrenProcessorSeconds();
   auto start = std::chrono::steady_clock::now();
   result.run = command_run::RunCommand(DOSRUN, arguments);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.processorSeconds = ChildrenProcessorSeconds() - processorBefore;
   EXPECT_TRUE(result.run.exited) << "dosrun ended by signal " << result.run.signal;
   result.report = Slurp(folder + "/report.json");
   return result;
@@ -84,7 +98,10 @@ struct HostileCase {
   std::string error = {};
   std::string stop = {};      // in the report, if one was asked for
   int64_t instructions = -1;  // in the report, if not -1
-  double seconds = 60;       // the wall-time bound of the run
+  double seconds = 60;        // the bound of the run's processor time
+  // Where the run's time limit is the point, the bound of its wall-clock
+  // time; what it has beyond the limit is the margin a busy machine may take.
+  double wallSeconds = 0;
 };
 
 // A usage error is its line and then the usage.
@@ -104,6 +121,13 @@ const Bytes KeyPollLoopReadingTheTicks = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0xB4, 0x
 // polls until it reads a byte 01h, which its own bytes, as its input, do not hold.
 const Bytes KeyPollUntil01h = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xFE, 0xC8, 0x75, 0xF6, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
 const std::string ReportOf = "--report";
+// `words` after the longest time limit, for a run of seconds that its budget
+// or a fault ends: dosrun's time limit is of wall-clock time, which a busy
+// machine stretches, and the default one (two minutes) must not end it.
+std::vector<std::string> WithTheLongestTimeLimit(std::vector<std::string> words) {
+  words.insert(words.begin(), {"--time-limit", "86400"});
+  return words;
+}
 
 const std::vector<HostileCase> Cases = {
     // Far CALL and JMP through a register: unicorn 2.0.1 aborts on them.
@@ -138,21 +162,21 @@ const std::vector<HostileCase> Cases = {
     {"OverwritesItsOwnSegment",
      {0xBB, 0x00, 0x08, 0x8E, 0xC3, 0x31, 0xFF, 0xB9, 0x00, 0x80, 0xB8, 0xAA, 0xAA, 0xF3, 0xAB, 0xB8, 0x00, 0x4C,
       0xCD, 0x21},
-     {ReportOf, "{folder}/report.json", "{program}"}, 103,
+     WithTheLongestTimeLimit({ReportOf, "{folder}/report.json", "{program}"}), 103,
      "dosrun: CPU fault: CPU exception 0Dh: the instruction at 0800:FFFF runs past the end of its segment\n",
      "\"CPU fault\"", -1, 180},
     // MOV AL,90h; again: MOV [0108h],AL; NOP; NOP; NOP; NOP; JMP again: rewrites a NOP of the code
     // it runs, so unicorn translates that code again and again; when its buffer for translated code
     // is full, unicorn 2.0.1 crashes.
     {"RewritesTheCodeItRuns", {0xB0, 0x90, 0xA2, 0x08, 0x01, 0x90, 0x90, 0x90, 0x90, 0xEB, 0xF7},
-     {"--budget", "20000000", ReportOf, "{folder}/report.json", "{program}"}, 103,
+     WithTheLongestTimeLimit({"--budget", "20000000", ReportOf, "{folder}/report.json", "{program}"}), 103,
      "dosrun: CPU fault: the CPU emulator failed (signal 11, Segmentation fault) on the instruction at 0800:",
      "\"CPU fault\"", -1, 300},
     {"OverwritesItsOwnSegmentWithinATimeLimit",
      {0xBB, 0x00, 0x08, 0x8E, 0xC3, 0x31, 0xFF, 0xB9, 0x00, 0x80, 0xB8, 0xAA, 0xAA, 0xF3, 0xAB, 0xB8, 0x00, 0x4C,
       0xCD, 0x21},
      {"--time-limit", "1", ReportOf, "{folder}/report.json", "{program}"}, 106,
-     "dosrun: time limit exhausted: the time limit of 1000 ms ran out at ", "\"time limit exhausted\"", -1, 30},
+     "dosrun: time limit exhausted: the time limit of 1000 ms ran out at ", "\"time limit exhausted\"", -1, 30, 30},
     // Its help waits for a key; with none to come, the wait ends at once.
     {"VestraHelpWithNoKeys", {}, {"--cpu", "8086", ReportOf, "{folder}/report.json", VestraPath, "/?"}, 105,
      "dosrun: stopped without ending: the program waits for a key that nobody types\n",
@@ -163,10 +187,12 @@ const std::vector<HostileCase> Cases = {
     {"KeyPollLoopOnInputAtItsEnd", KeyPollUntil01h, {"--input", "{folder}/P.COM", "{program}"}, 105,
      "dosrun: stopped without ending: the program waits for a key that nobody types\n", {}, -1, 5},
     // Five instructions a poll, a port read among them: a quadratic cost would take hours here.
-    {"KeyPollLoopReadingAPort", KeyPollLoopReadingAPort, {"--budget", "4000000", "{program}"}, 104,
+    {"KeyPollLoopReadingAPort", KeyPollLoopReadingAPort,
+     WithTheLongestTimeLimit({"--budget", "4000000", "{program}"}), 104,
      "dosrun: instruction budget exhausted: the budget of 4000000 instructions ran out at 0800:0100\n"},
     // A timed wait: it reads the tick count between its polls.
-    {"KeyPollLoopReadingTheTicks", KeyPollLoopReadingTheTicks, {"--budget", "4000000", "{program}"}, 104,
+    {"KeyPollLoopReadingTheTicks", KeyPollLoopReadingTheTicks,
+     WithTheLongestTimeLimit({"--budget", "4000000", "{program}"}), 104,
      "dosrun: instruction budget exhausted: the budget of 4000000 instructions ran out at 0800:0109\n"},
     {"RetEndsAsDosEndsIt", {0xC3}, {ReportOf, "{folder}/report.json", "{program}"}, 0, "", "\"ended\"", 2},
     {"Int20hEndsAsDosEndsIt", {0xCD, 0x20}, {ReportOf, "{folder}/report.json", "{program}"}, 0, "", "\"ended\"", 1},
@@ -276,7 +302,10 @@ TEST_P(Hostile, EndsInAReportOrAOneLineErrorWithItsExitStatus) {
       EXPECT_EQ(Field(dosrun.report, "instructions"), std::to_string(c.instructions));
     }
   }
-  EXPECT_LT(dosrun.seconds, c.seconds);
+  EXPECT_LT(dosrun.processorSeconds, c.seconds) << "seconds of processor time";
+  if (c.wallSeconds > 0) {
+    EXPECT_LT(dosrun.seconds, c.wallSeconds) << "seconds of wall-clock time";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Hostile, ::testing::ValuesIn(Cases),
@@ -286,7 +315,8 @@ TEST(HostileOutput, AVideoWriteLoopKeepsARecordOfBoundedSize) {
   // MOV AX,0B800h; MOV ES,AX; again: STOSB; JMP again (the default budget of 50,000,000 instructions)
   std::string folder = MakeFolder();
   WriteProgram(folder + "/P.COM", {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xAA, 0xEB, 0xFD});
-  DosrunRun dosrun = RunDosrun(folder, {"--report", folder + "/report.json", folder + "/P.COM"});
+  DosrunRun dosrun =
+      RunDosrun(folder, WithTheLongestTimeLimit({"--report", folder + "/report.json", folder + "/P.COM"}));
   EXPECT_EQ(dosrun.run.exitCode, 104) << dosrun.run.errors;
   EXPECT_EQ(Field(dosrun.report, "instructions"), "50000000");
   // 12,500,000 writes reach video memory (ES:DI wraps in 64 KiB, half of it
@@ -298,7 +328,7 @@ TEST(HostileOutput, AVideoWriteLoopKeepsARecordOfBoundedSize) {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   EXPECT_LT(usage.ru_maxrss, 1L << 20) << "kilobytes";
-  EXPECT_LT(dosrun.seconds, 180);
+  EXPECT_LT(dosrun.processorSeconds, 180) << "seconds of processor time";
 }
 
 TEST(HostileOutput, AProgramThatFloodsStandardOutputPassesItAllOnAndKeepsFourMebibytes) {
@@ -306,7 +336,8 @@ TEST(HostileOutput, AProgramThatFloodsStandardOutputPassesItAllOnAndKeepsFourMeb
   std::string folder = MakeFolder();
   WriteProgram(folder + "/P.COM", Flood);
   // Four instructions to set up, then 100 rounds of three: 100 writes of 65,535 bytes.
-  DosrunRun dosrun = RunDosrun(folder, {"--budget", "304", "--report", folder + "/report.json", folder + "/P.COM"});
+  DosrunRun dosrun = RunDosrun(
+      folder, WithTheLongestTimeLimit({"--budget", "304", "--report", folder + "/report.json", folder + "/P.COM"}));
   EXPECT_EQ(dosrun.run.exitCode, 104) << dosrun.run.errors;
   EXPECT_EQ(dosrun.run.output.size(), 6'553'500u);
   EXPECT_EQ(Cut(dosrun.report, "standardOutputBytes"), 6'553'500u - 4'194'304u);

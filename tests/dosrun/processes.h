@@ -1,13 +1,15 @@
 // The built dosrun as a process that the test watches while it runs: started
-// without waiting for it, its children found in /proc, waited for with a
-// bound.
+// without waiting for it, its children found in /proc, its output read and
+// its end waited for with a bound.
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <dirent.h>
 #include <fstream>
@@ -87,6 +89,24 @@ inline bool Eventually(std::chrono::milliseconds within, const std::function<boo
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// Reads `fd` until `count` bytes have come, it ends, or `within` has passed;
+// what came.
+inline std::string ReadWithin(int fd, size_t count, std::chrono::milliseconds within) {
+  auto until = std::chrono::steady_clock::now() + within;
+  std::string bytes;
+  while (bytes.size() < count) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd readable{fd, POLLIN, 0};
+    if (::poll(&readable, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[256];
+    ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, count - bytes.size()));
+    if (got <= 0) break;
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
 }
 
 // Waits for `pid` at most `within`; its status, or nothing (it is then killed).

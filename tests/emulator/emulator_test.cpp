@@ -307,7 +307,9 @@ TEST(Limits, AnEndlessLoopStopsAtTheTimeLimitWithAnyBudget) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   emulator::Options options;
   options.instructionBudget = 1'000'000'000'000;
-  options.timeLimit = std::chrono::milliseconds(50);
+  // The limit counts from the start of the session, the CPU's setting up
+  // included: a second leaves a busy machine time to start the loop.
+  options.timeLimit = std::chrono::seconds(1);
   emulator::Outcome outcome = emulator::Run(machine, {0xEB, 0xFE}, options);
   EXPECT_EQ(outcome.stop, emulator::Stop::TimeLimit) << outcome.detail;
   EXPECT_GT(outcome.instructions, 0u);

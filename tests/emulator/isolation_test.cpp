@@ -147,10 +147,13 @@ TEST(Isolation, ACrashInOurOwnCodeIsAnInternalErrorAndWhatTheChildSaidIsPassedOn
 TEST(Isolation, AChildThatDoesNotComeBackIsEndedAndTheRunEndsAtItsTimeLimit) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   emulator::Options options;
-  options.timeLimit = std::chrono::milliseconds(100);
+  // The run's five instructions, and the repetition's four, end well inside
+  // the limit however busy the machine; the child then sleeps, in the files,
+  // far longer than the limit and the grace together.
+  options.timeLimit = std::chrono::seconds(2);
   emulator::IsolatedRun run =
       emulator::RunIsolated(machine, FiveInstructions, options, [](const sim::Machine& m, const emulator::Outcome& o) {
-        if (o.stop == emulator::Stop::Ended) sleep(10);
+        if (o.stop == emulator::Stop::Ended) sleep(60);
         return Report(m, o);
       });
   EXPECT_EQ(run.outcome.stop, emulator::Stop::TimeLimit);

@@ -253,7 +253,9 @@ TEST(Pause, KeepsAtMostTheTypeAheadLimitButStillSeesCtrlCBeyondIt) {
   TypedInput input(typed);
   terminal::Keyboard keyboard(input.readEnd(), /*fromTerminal=*/true);
   keyboard.raiseSignalsFor(0x03, 0x1C);
-  EXPECT_TRUE(keyboard.pause(20'000));
+  // The pause reads what is typed for as long as it lasts: a second, for the
+  // 5,001 bytes read 256 at a time, which a busy machine may interrupt.
+  EXPECT_TRUE(keyboard.pause(1'000'000));
   EXPECT_EQ(signals.interrupts(), 1);
   int kept = 0;
   while (keyboard.next() == 'x') ++kept;

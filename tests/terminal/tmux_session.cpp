@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,21 @@ namespace {
 std::string quoted(const std::string& text) {
   std::string out = "'";
   for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// A format, quoted for sh, with which printf writes `bytes`.
+std::string printfFormat(const std::string& bytes) {
+  std::string out = "'";
+  for (unsigned char c : bytes) {
+    if (c >= 0x20 && c < 0x7F && c != '\\' && c != '\'' && c != '%') {
+      out += static_cast<char>(c);
+    } else {
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", c);
+      out += octal;
+    }
+  }
   return out + "'";
 }
 
@@ -164,8 +180,8 @@ TmuxSession::TmuxSession(int columns, int rows, const std::string& script) {
   unsetenv("TMUX");
   // The script waits for `go`, so that the pane's stream is watched from its first byte.
   std::string wrapped = "D=" + quoted(folder_) + "; export D; LC_ALL=C.UTF-8; export LC_ALL; trap : INT QUIT; " +
-                        "while [ ! -e \"$D/go\" ]; do sleep 0.02; done; " + script +
-                        "; touch \"$D/done\"; exec sleep 600";
+                        "while [ ! -e \"$D/go\" ]; do sleep 0.02; done; " + script + "; printf " +
+                        printfFormat(EndMark) + "; exec sleep 600";
   tmux({"-f", path("tmux.conf"), "new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
         std::to_string(rows), wrapped});
 }
@@ -186,7 +202,8 @@ std::string TmuxSession::tmux(const std::vector<std::string>& arguments) {
 }
 
 void TmuxSession::start() {
-  tmux({"pipe-pane", "-O", "-t", "t", quoted(BELL_TIMES_PATH) + " > " + quoted(path("bell_times"))});
+  tmux({"pipe-pane", "-O", "-t", "t",
+        quoted(BELL_TIMES_PATH) + " " + quoted(path("done")) + " > " + quoted(path("bell_times"))});
   std::ofstream(path("go")).close();
 }
 

@@ -32,11 +32,20 @@ struct Cell {
 // The rows of `capture` (capture-pane -p -e), cell by cell.
 std::vector<std::vector<Cell>> ParseCapture(const std::string& capture);
 
+// What the pane's shell writes to the terminal when the script has ended: a
+// control string that tmux takes in and ignores, changing nothing it shows.
+// The pane's output reaches `bell_times` only once tmux has taken it in, and
+// `bell_times` makes the file `done` when the mark comes: then the pane
+// shows everything the script sent it, and every bell of it is timed.
+inline constexpr char EndMark[] = "\033]7777;the script has ended\033\\";
+
 class TmuxSession {
  public:
   // Starts `script` (sh syntax) in a pane of `columns` x `rows`; the script
   // waits until start() is called. $D in it names a private scratch folder.
-  // The locale is C.UTF-8 (LC_ALL), as a UTF-8 terminal's usually is.
+  // The locale is C.UTF-8 (LC_ALL), as a UTF-8 terminal's usually is. When
+  // the script has ended, and the pane shows what it sent, the file `done`
+  // is there.
   TmuxSession(int columns, int rows, const std::string& script);
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;

@@ -520,7 +520,8 @@ TEST_P(StoppedAndContinued, VestraPageOneComesBackWithRawKeys) {
   // While the command is stopped the shell sets the terminal's modes back,
   // clears the screen and writes on it.
   TmuxSession session(80, 25,
-                      "set -m; stty -a > \"$D/before\"; " + Vestra + " /?; stty -a > \"$D/stopped\"; "
+                      "set -m; stty -a > \"$D/before\"; " + Vestra + " /?; "
+                      "stty -a > \"$D/modes\"; mv \"$D/modes\" \"$D/stopped\"; "
                       "while [ ! -e \"$D/resume\" ]; do sleep 0.02; done; stty sane; clear; echo the shell was here; "
                       "touch \"$D/cleared\"; fg > /dev/null; echo $? > \"$D/status\"");
   session.start();
@@ -534,9 +535,9 @@ TEST_P(StoppedAndContinued, VestraPageOneComesBackWithRawKeys) {
     ASSERT_NE(pid, 0);
     kill(pid, SIGSTOP);
   }
+  // Written whole before it is given its name.
   ASSERT_TRUE(session.waitForFile("stopped", CommandLimit));
   if (GetParam().ctrlZ) {
-    std::this_thread::sleep_for(100ms);  // written whole
     EXPECT_EQ(session.read("stopped"), session.read("before")) << "the terminal was not restored while stopped";
   }
   std::ofstream(session.path("resume")).close();

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,35 @@ struct CommandRun : command_run::CommandRun {
   TerminalSeen terminal;
 };
 
-TerminalSeen drain(int master) {
+// Written to the terminal by the test once the command has ended: through
+// the terminal in order, after everything the command sent it.
+const std::string Drained = "[the test has read everything before this]";
+
+// What reached the terminal, read until the bytes that `slave` is given after
+// the command's (for at most ten seconds, however busy the machine).
+TerminalSeen drain(int master, int slave) {
   TerminalSeen seen;
+  if (::write(slave, Drained.data(), Drained.size()) != static_cast<ssize_t>(Drained.size())) {
+    ADD_FAILURE() << "cannot write to the terminal";
+    return seen;
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   char buffer[4096];
-  pollfd ready{master, POLLIN, 0};
-  while (::poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN)) {
+  for (;;) {
+    size_t end = seen.bytes.find(Drained);
+    if (end != std::string::npos) {
+      seen.bytes.erase(end);
+      return seen;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    pollfd ready{master, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
     ssize_t got = ::read(master, buffer, sizeof buffer);
     if (got <= 0) break;
     if (buffer[0] == TIOCPKT_DATA) seen.bytes.append(buffer + 1, static_cast<size_t>(got - 1));
     else seen.modesChanged = true;
   }
+  ADD_FAILURE() << "the terminal's bytes did not all come: " << seen.bytes;
   return seen;
 }
 
@@ -87,7 +107,7 @@ CommandRun runCommand(const std::string& program, const std::vector<std::string>
     if (setting == Setting::FullDisk) ::dup2(::open("/dev/full", O_WRONLY), STDOUT_FILENO);
   });
   if (master >= 0) {
-    run.terminal = drain(master);
+    run.terminal = drain(master, slave);
     ::close(master);
     ::close(slave);
   }
