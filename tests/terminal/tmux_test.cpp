@@ -126,17 +126,7 @@ TEST_P(Paint, RowsOneToTwentyThreeInTheBrightColourAndTheCursorOnRowTwentyFour) 
   TmuxSession session(80, 25, Tinct + " " + GetParam().word);
   session.start();
   ASSERT_TRUE(session.waitForFile("done", CommandLimit));
-  auto rows = ParseCapture(session.capture(true));
-  ASSERT_GE(rows.size(), 23u);
-  for (int row = 0; row < 23; ++row) {
-    ASSERT_EQ(rows[row].size(), 80u) << "row " << row + 1;
-    for (int column = 0; column < 80; ++column) {
-      const Cell& cell = rows[row][column];
-      ASSERT_EQ(cell.glyph, FullBlock) << "row " << row + 1 << " column " << column + 1;
-      ASSERT_EQ(cell.foreground, GetParam().foreground) << "row " << row + 1 << " column " << column + 1;
-      ASSERT_EQ(cell.background, 40) << "row " << row + 1 << " column " << column + 1;
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(expectPaintedRows(session, GetParam().foreground));
   std::vector<std::string> lines = session.lines();
   for (size_t row = 23; row < lines.size(); ++row) EXPECT_EQ(lines[row], "") << "row " << row + 1;
   EXPECT_EQ(session.cursorRow(), 23);
