@@ -417,8 +417,13 @@ TEST_P(VestraAtAFullStringSpace, PrintsEveryMessageWholeAndChangesTheTable) {
   machine.setCommandTail(c.tail);
   const uint16_t room = static_cast<uint16_t>(2 * (c.tail.size() - 1));  // the tail without its leading blank
   uint16_t freeBefore = 0;
+  const std::string fillerBytes(StringSpaceSize - room, 'x');
   hosted::Outcome outcome = program_runner::RunFlow(machine, [&] {
-    program_runner::HeldString filler(std::string(StringSpaceSize - room, 'x'));
+    // A plain descriptor: the program's end leaves this frame by a jump, with
+    // nothing to destroy, and the space goes with the program.
+    String filler{};
+    MakeString(&filler, reinterpret_cast<const uint8_t*>(fillerBytes.data()),
+               static_cast<uint16_t>(fillerBytes.size()));
     freeBefore = StringSpaceFree();
     PortTableMain();
   });
