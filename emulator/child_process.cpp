@@ -85,6 +85,26 @@ class EndSignalWatch {
   struct sigaction previous_[std::size(EndSignals)];
 };
 
+// Started with SIGCHLD ignored (as some supervisors start their commands),
+// this process would have its children reaped by the kernel, and waitpid
+// no status of theirs to give: while a child runs, SIGCHLD has its default
+// action.
+class ChildStatusKept {
+ public:
+  ChildStatusKept() {
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGCHLD, &standard, &previous_);
+  }
+  ~ChildStatusKept() { sigaction(SIGCHLD, &previous_, nullptr); }
+  ChildStatusKept(const ChildStatusKept&) = delete;
+  ChildStatusKept& operator=(const ChildStatusKept&) = delete;
+
+ private:
+  struct sigaction previous_;
+};
+
 // No core file of the child, whatever ends it: a crash of the CPU library
 // ends it as it is meant to, and a core of the whole emulated machine would
 // be a gigabyte for each. The first thing the child does, so that nothing of
@@ -105,7 +125,8 @@ void makeNoCoreFile() {
   dup2(saidFd, STDERR_FILENO);
   close(saidFd);
   std::string message = work(standardOutput);
-  unix_command::WriteAll(messageFd, message);
+  // A message cut short is the parent's to find: it is then incomplete.
+  static_cast<void>(unix_command::WriteAll(messageFd, message));
   close(messageFd);
   std::fflush(nullptr);
   std::exit(0);
@@ -167,6 +188,7 @@ base::Result<ChildEnd> RunInChild(std::chrono::milliseconds deadline, const Chil
     close(message[1]);
     return base::Failure{std::strerror(error)};
   }
+  ChildStatusKept statusKept;
   EndSignalWatch watch;
   pid_t parent = getpid();
   pid_t pid = fork();

@@ -29,7 +29,7 @@ namespace {
 // What a file, pipe or terminal does not take is lost, as DOS loses what a
 // full disk does not take.
 void writeStandardOutput(const char* data, size_t length) {
-  unix_command::WriteAll(STDOUT_FILENO, std::string_view(data, length));
+  static_cast<void>(unix_command::WriteAll(STDOUT_FILENO, std::string_view(data, length)));
 }
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }

@@ -79,7 +79,7 @@ bool UserTerminal::isSameTerminal(int otherFd) const {
 }
 
 // A terminal gone away takes nothing more.
-void UserTerminal::send(std::string_view bytes) { unix_command::WriteAll(fd_, bytes); }
+void UserTerminal::send(std::string_view bytes) { static_cast<void>(unix_command::WriteAll(fd_, bytes)); }
 
 TerminalSize UserTerminal::size() {
   winsize window{};
