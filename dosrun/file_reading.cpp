@@ -23,23 +23,23 @@ base::Result<FileContents> readOpened(int fd, size_t limit, FileKind kind) {
   if (S_ISREG(info.st_mode) && static_cast<uint64_t>(info.st_size) > limit) return tooLarge(limit);
   // Opened without waiting; read as a file is read.
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) return fromErrno();
-  base::Result<std::vector<uint8_t>> bytes = ReadStream(fd, limit);
-  if (!bytes) return base::Failure{bytes.error()};
-  return FileContents{*std::move(bytes), {info.st_dev, info.st_ino, S_ISREG(info.st_mode)}};
+  return ReadStream(fd, limit);
 }
 
 }  // namespace
 
-base::Result<std::vector<uint8_t>> ReadStream(int fd, size_t limit) {
-  std::vector<uint8_t> contents;
+base::Result<FileContents> ReadStream(int fd, size_t limit) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return fromErrno();
+  FileContents contents{{}, FileIdentity::Of(info)};
   uint8_t buffer[65536];
   for (;;) {
     ssize_t got = read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fromErrno();
     if (got == 0) return contents;
-    if (static_cast<size_t>(got) > limit - contents.size()) return tooLarge(limit);
-    contents.insert(contents.end(), buffer, buffer + got);
+    if (static_cast<size_t>(got) > limit - contents.bytes.size()) return tooLarge(limit);
+    contents.bytes.insert(contents.bytes.end(), buffer, buffer + got);
   }
 }
 

@@ -3,6 +3,7 @@
 // an error, not a hang.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -25,6 +26,7 @@ struct FileIdentity {
   ino_t inode = 0;
   bool regular = false;
 
+  static FileIdentity Of(const struct stat& info) { return {info.st_dev, info.st_ino, S_ISREG(info.st_mode)}; }
   bool sameFile(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
 };
 
@@ -40,7 +42,8 @@ enum class FileKind { Regular, AnyReadable };
 
 // The whole of the file at `path`, if it has at most `limit` bytes.
 base::Result<FileContents> ReadWholeFile(const std::string& path, size_t limit, FileKind kind = FileKind::Regular);
-// Everything on descriptor `fd` up to its end, if that comes within `limit` bytes.
-base::Result<std::vector<uint8_t>> ReadStream(int fd, size_t limit);
+// Everything on descriptor `fd` up to its end, if that comes within `limit`
+// bytes, and the file it reads.
+base::Result<FileContents> ReadStream(int fd, size_t limit);
 
 }  // namespace dosrun

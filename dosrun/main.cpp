@@ -11,11 +11,13 @@
 // and the screenshot are made there from the machine as the run left it, and
 // written here. The screenshot's fonts are read here before the run; without
 // them the run still makes its report, and ends with its own exit status.
-// The exit statuses are in the help text.
+// The exit statuses are in dosrun/exit_statuses.h.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "dosrun/exit_statuses.h"
+#include "dosrun/message.h"
 #include "dosrun/options.h"
 #include "dosrun/own_process.h"
 #include "dosrun/run_files.h"
@@ -26,20 +28,21 @@
 
 namespace {
 
-constexpr int UsageError = 100;
-// A font file of the screenshot missing or damaged.
-constexpr int FontError = 108;
+using dosrun::FontError;
+using dosrun::UsageError;
+
 // What the report keeps of a long run: the machine's record and standard output.
 constexpr size_t RecordBytes = 64u << 20;
 constexpr size_t KeptOutputBytes = 4u << 20;
 
 int usageError(const std::string& message) {
-  std::fprintf(stderr, "dosrun: %s\n%s", message.c_str(), dosrun::UsageText().c_str());
+  dosrun::Say(message);
+  std::fputs(dosrun::UsageText().c_str(), stderr);
   return UsageError;
 }
 
 int failed(const std::string& message) {
-  std::fprintf(stderr, "dosrun: %s\n", message.c_str());
+  dosrun::Say(message);
   return UsageError;
 }
 
@@ -72,23 +75,14 @@ emulator::Options runOptions(const dosrun::Request& request) {
 }
 
 int exitStatus(const emulator::Outcome& outcome) {
-  switch (outcome.stop) {
-    case emulator::Stop::Ended: return *outcome.exitCode;
-    case emulator::Stop::LoadRefused: return 101;
-    case emulator::Stop::UnexpectedInterrupt: return 102;
-    case emulator::Stop::CpuFault: return 103;
-    case emulator::Stop::BudgetExhausted: return 104;
-    case emulator::Stop::StoppedWithoutEnd: return 105;
-    case emulator::Stop::TimeLimit: return 106;
-    case emulator::Stop::InternalError: return 107;
-  }
-  return 107;
+  return outcome.stop == emulator::Stop::Ended ? *outcome.exitCode : dosrun::StatusOf(outcome.stop);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   dosrun::KeepClosedStandardDescriptorsClosed();
+  dosrun::TakeFileSizeLimitAsAnError();
   std::string help = dosrun::HelpText();
   if (auto answered = unix_command::AnswerUnixOption(argc, argv, {"dosrun", help.c_str()})) return *answered;
   base::Result<dosrun::Request> request = dosrun::ParseOptions(argc, argv);
@@ -113,11 +107,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> problems = outputs->write(run.files);
   if (outputs->fontProblem()) problems.push_back(*outputs->fontProblem());
-  for (const std::string& problem : problems) std::fprintf(stderr, "dosrun: %s\n", problem.c_str());
+  for (const std::string& problem : problems) dosrun::Say(problem);
   if (problems.size() > (outputs->fontProblem() ? 1u : 0u)) return UsageError;
   const emulator::Outcome& outcome = run.outcome;
   if (outcome.stop != emulator::Stop::Ended) {
-    std::fprintf(stderr, "dosrun: %s: %s\n", emulator::StopName(outcome.stop), outcome.detail.c_str());
+    dosrun::Say(std::string(emulator::StopName(outcome.stop)) + ": " + outcome.detail);
   }
   if (run.outputError) return failed("cannot write to standard output: " + *run.outputError);
   if (outputs->fontProblem()) return FontError;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dosrun/exit_statuses.h"
 #include "sim/machine_names.h"
 
 namespace dosrun {
@@ -145,17 +146,6 @@ const char* const Belongs =
     "Everything after PROGRAM belongs to the program: its ARGUMENTs, options among them, make the command tail "
     "as DOS makes it.";
 
-const char* const ExitStatuses[][2] = {
-    {"100", "usage error, a file that cannot be read or written, or standard output failing"},
-    {"101", "DOS would not load the program"},
-    {"102", "an interrupt the simulated PC has no service for"},
-    {"103", "a CPU fault: an exception, an invalid instruction, or the CPU emulator failing on it"},
-    {"104", "the instruction budget ran out"},
-    {"105", "the CPU stopped (HLT), or the program waits for a key that nobody types"},
-    {"106", "the time limit ran out"},
-    {"107", "dosrun itself failed"},
-    {"108", "a font file of the screenshot missing or damaged; the report is still written"},
-};
 
 }  // namespace
 
@@ -264,7 +254,9 @@ std::string HelpText() {
   help += "\n";
   help += wrapped("", "Exit status: the program's exit code when it ended through DOS (0 after INT 20h or INT 21h "
                       "function 00h); otherwise:", 0);
-  for (const auto& [status, meaning] : ExitStatuses) help += wrapped(std::string("  ") + status + "  ", meaning, 7);
+  for (const ExitStatus& entry : ExitStatuses) {
+    help += wrapped("  " + std::to_string(entry.status) + "  ", entry.meaning, 7);
+  }
   return help + "More: man dosrun\n";
 }
 

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "unix/write_all.h"
@@ -31,25 +33,56 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Where the symbolic link `path` leads, or nothing when `path` is no link.
+base::Result<std::optional<std::string>> linkTarget(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return {std::nullopt};
+  char target[PATH_MAX];
+  ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+  if (length < 0) return fromErrno();
+  std::string next(target, static_cast<size_t>(length));
+  return {next.front() == '/' ? next : folderOf(path) + "/" + next};
+}
+
 // The path the links from `path` lead to: the file to replace, or to make.
 base::Result<std::string> linkedPath(std::string path) {
   for (int hops = 0; hops < MostLinks; ++hops) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length < 0) return fromErrno();
-    std::string next(target, static_cast<size_t>(length));
-    path = next.front() == '/' ? next : folderOf(path) + "/" + next;
+    base::Result<std::optional<std::string>> next = linkTarget(path);
+    if (!next) return base::Failure{next.error()};
+    if (!*next) return path;
+    path = **next;
   }
   return base::Failure{std::strerror(ELOOP)};
 }
 
-FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino, S_ISREG(info.st_mode)}; }
+// The descriptor of this process that `path` is the entry of, in its folder
+// of descriptors (/proc/PID/fd, or its thread's), which /dev/fd and
+// /proc/self/fd are links to.
+std::optional<int> descriptorEntry(const std::string& path) {
+  std::string name = nameOf(path);
+  if (name.empty() || name.size() > 9 || name.find_first_not_of("0123456789") != std::string::npos) {
+    return std::nullopt;
+  }
+  char* folder = realpath(folderOf(path).c_str(), nullptr);
+  if (!folder) return std::nullopt;
+  std::string real = folder;
+  std::free(folder);
+  std::string process = "/proc/" + std::to_string(getpid());
+  if (real != process + "/fd" && real != process + "/task/" + std::to_string(gettid()) + "/fd") return std::nullopt;
+  return std::atoi(name.c_str());
+}
 
-base::Result<void> writeAll(int fd, const std::string& bytes) {
-  if (!unix_command::WriteAll(fd, bytes)) return fromErrno();
-  return {};
+// The descriptor `path` names, itself or through links (/dev/stderr leads to
+// /proc/self/fd/2). The link of an open descriptor leads on to its file,
+// which is why the descriptor is looked for before each link is followed.
+std::optional<int> namedDescriptor(std::string path) {
+  for (int hops = 0; hops < MostLinks; ++hops) {
+    if (std::optional<int> fd = descriptorEntry(path)) return fd;
+    base::Result<std::optional<std::string>> next = linkTarget(path);
+    if (!next || !*next) return std::nullopt;
+    path = **next;
+  }
+  return std::nullopt;
 }
 
 // A new file beside `path`, with the mode a new file gets; its name.
@@ -72,7 +105,32 @@ bool OutputIdentity::sameAs(const OutputIdentity& other) const {
   return folder.sameFile(other.folder) && name == other.name;
 }
 
+bool OutputIdentity::clashesWith(const OutputIdentity& other) const {
+  if (exists && !file.regular) return false;
+  if (descriptor && other.descriptor) return false;
+  return sameAs(other);
+}
+
+// A copy of descriptor `fd`, which must be open for writing, and what it writes.
+base::Result<std::pair<int, OutputIdentity>> copyOfDescriptor(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return fromErrno();
+  if ((flags & O_ACCMODE) == O_RDONLY) return base::Failure{std::strerror(EBADF)};
+  struct stat info;
+  if (fstat(fd, &info) != 0) return fromErrno();
+  int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (copy < 0) return fromErrno();
+  OutputIdentity identity{true, FileIdentity::Of(info), {}, {}};
+  identity.descriptor = true;
+  return std::pair{copy, identity};
+}
+
 base::Result<OutputFile> OutputFile::Open(const std::string& path) {
+  if (std::optional<int> fd = namedDescriptor(path)) {
+    base::Result<std::pair<int, OutputIdentity>> copy = copyOfDescriptor(*fd);
+    if (!copy) return base::Failure{copy.error()};
+    return OutputFile(path, copy->first, "", copy->second);
+  }
   struct stat info;
   bool exists = stat(path.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) return fromErrno();
@@ -82,7 +140,7 @@ base::Result<OutputFile> OutputFile::Open(const std::string& path) {
     if (fd < 0 && errno == ENXIO && S_ISFIFO(info.st_mode)) return base::Failure{"nothing reads from this FIFO"};
     if (fd < 0) return fromErrno();
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    OutputIdentity identity{true, identityOf(info), {}, {}};
+    OutputIdentity identity{true, FileIdentity::Of(info), {}, {}};
     return OutputFile(path, fd, "", identity);
   }
 
@@ -91,11 +149,11 @@ base::Result<OutputFile> OutputFile::Open(const std::string& path) {
   OutputIdentity identity;
   if (exists) {
     if (faccessat(AT_FDCWD, replacing->c_str(), W_OK, AT_EACCESS) != 0) return fromErrno();
-    identity = {true, identityOf(info), {}, {}};
+    identity = {true, FileIdentity::Of(info), {}, {}};
   } else {
     struct stat folder;
     if (stat(folderOf(*replacing).c_str(), &folder) != 0) return fromErrno();
-    identity = {false, {}, identityOf(folder), nameOf(*replacing)};
+    identity = {false, {}, FileIdentity::Of(folder), nameOf(*replacing)};
   }
   base::Result<std::pair<int, std::string>> tried = createBeside(*replacing);
   if (!tried) return base::Failure{tried.error()};
@@ -116,7 +174,7 @@ OutputFile::~OutputFile() {
 
 base::Result<void> OutputFile::Write(const std::string& bytes) {
   if (inPlace_ >= 0) {
-    base::Result<void> written = writeAll(inPlace_, bytes);
+    base::Result<void> written = unix_command::WriteAll(inPlace_, bytes);
     int fd = std::exchange(inPlace_, -1);
     if (close(fd) != 0 && written) return fromErrno();
     return written;
@@ -124,7 +182,7 @@ base::Result<void> OutputFile::Write(const std::string& bytes) {
   base::Result<std::pair<int, std::string>> created = createBeside(replacing_);
   if (!created) return base::Failure{created.error()};
   auto [fd, name] = *created;
-  base::Result<void> written = writeAll(fd, bytes);
+  base::Result<void> written = unix_command::WriteAll(fd, bytes);
   if (written && fsync(fd) != 0) written = fromErrno();
   if (close(fd) != 0 && written) written = fromErrno();
   if (written && rename(name.c_str(), replacing_.c_str()) != 0) written = fromErrno();

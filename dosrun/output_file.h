@@ -10,7 +10,11 @@
 // signal during the run leaves nothing behind. Through a symbolic link, the file the link
 // leads to is the one replaced, in its own folder, and the link stays. A
 // device, a FIFO or a terminal is written in place and never removed; a FIFO
-// that nothing reads is refused at once rather than waited on.
+// that nothing reads is refused at once rather than waited on. A path that
+// names one of dosrun's own open descriptors (/dev/stdout, /dev/stderr,
+// /dev/fd/N, /proc/self/fd/N, or a link to one) is written to that
+// descriptor, as `tee` writes it: what the shell opened there (`2>> log`)
+// keeps what it held, and a descriptor open only for reading is refused.
 #pragma once
 
 #include <string>
@@ -26,8 +30,12 @@ struct OutputIdentity {
   FileIdentity file;    // when it exists
   FileIdentity folder;  // else: the folder and the name it will have there
   std::string name;
+  bool descriptor = false;  // written through one of dosrun's open descriptors
 
   bool sameAs(const OutputIdentity& other) const;
+  // Writing both would lose one: one file that at least one of them
+  // replaces. Devices, and descriptors that both write in place, take both.
+  bool clashesWith(const OutputIdentity& other) const;
   // A regular file that the run reads.
   bool overwrites(const FileIdentity& read) const { return exists && file.regular && file.sameFile(read); }
 };
@@ -50,7 +58,7 @@ class OutputFile {
       : path_(std::move(path)), inPlace_(inPlace), replacing_(std::move(replacing)), identity_(std::move(identity)) {}
 
   std::string path_;       // as the user gave it
-  int inPlace_ = -1;       // a device, FIFO or terminal, open for writing
+  int inPlace_ = -1;       // a device, FIFO, terminal or descriptor, open for writing
   std::string replacing_;  // else the file to replace or make, links followed
   OutputIdentity identity_;
 };

@@ -16,6 +16,8 @@ void KeepClosedStandardDescriptorsClosed() {
   }
 }
 
+void TakeFileSizeLimitAsAnError() { ::signal(SIGXFSZ, SIG_IGN); }
+
 EndSignalsHeld::EndSignalsHeld() {
   sigset_t ends;
   sigemptyset(&ends);

@@ -1,6 +1,7 @@
 // What dosrun does to its own process: standard descriptors that were closed
-// kept so, an end signal held while files are half made, and ending by a
-// signal as a command that did not catch it ends.
+// kept so, a file size limit taken as the write error it is, an end signal
+// held while files are half made, and ending by a signal as a command that
+// did not catch it ends.
 #pragma once
 
 #include <signal.h>
@@ -12,6 +13,11 @@ namespace dosrun {
 // number and every use of it fails as on a closed one (a write to standard
 // output with EBADF).
 void KeepClosedStandardDescriptorsClosed();
+
+// SIGXFSZ ignored, whatever dosrun was started with: a write past a file
+// size limit (`ulimit -f`) then fails with EFBIG, in dosrun and in its
+// emulation child, and is reported and cleaned up as any failed write is.
+void TakeFileSizeLimitAsAnError();
 
 // While one lives, SIGTERM, SIGINT and SIGHUP wait (the wait for the
 // emulation takes them); when it ends, one that came ends dosrun.

@@ -27,9 +27,9 @@ base::Result<RunInputs> ReadRunInputs(const Request& request) {
     if (!input) return cannot("read", *request.inputFile, input.error());
     inputs.input = *std::move(input);
   } else if (request.fromStdin) {
-    base::Result<std::vector<uint8_t>> bytes = ReadStream(STDIN_FILENO, MaxInputBytes);
-    if (!bytes) return cannot("read", "standard input", bytes.error());
-    inputs.input = FileContents{*std::move(bytes), {}};
+    base::Result<FileContents> input = ReadStream(STDIN_FILENO, MaxInputBytes);
+    if (!input) return cannot("read", "standard input", input.error());
+    inputs.input = *std::move(input);
   }
   return inputs;
 }
@@ -45,11 +45,12 @@ base::Result<RunOutputs> RunOutputs::Open(const Request& request, const RunInput
     if (identity.overwrites(inputs.program.identity)) {
       return base::Failure{"will not write " + *path + ": it is the program " + request.program};
     }
-    if (request.inputFile && inputs.input && identity.overwrites(inputs.input->identity)) {
-      return base::Failure{"will not write " + *path + ": it is the input file " + *request.inputFile};
+    if (inputs.input && identity.overwrites(inputs.input->identity)) {
+      std::string input = request.inputFile ? "the input file " + *request.inputFile : std::string("standard input");
+      return base::Failure{"will not write " + *path + ": it is " + input};
     }
     for (const Output& other : outputs.outputs_) {
-      if ((identity.file.regular || !identity.exists) && identity.sameAs(other.file.identity())) {
+      if (identity.clashesWith(other.file.identity())) {
         return base::Failure{"will not write " + *path + ": it is also the report " + other.file.path()};
       }
     }

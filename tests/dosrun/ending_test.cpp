@@ -2,7 +2,9 @@
 // at once or (for SIGKILL, which dosrun cannot see) as dosrun ends, and
 // nothing is written after; the child never makes a core file; when
 // dosrun's own standard output cannot be written, dosrun says so on one line
-// and fails, as cat does.
+// and fails, as cat does; a file size limit is such a failure, and leaves no
+// file half made; started with SIGCHLD ignored, dosrun still learns how its
+// child ended.
 // The programs are COM files, loaded at 0800:0100 on the default VGA machine.
 #include <fcntl.h>
 #include <signal.h>
@@ -44,6 +46,13 @@ const Bytes WritesHiThenLoops = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00,
 // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "hi"
 const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
                         0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
+// MOV AH,40h; MOV BX,1; MOV CX,0FFFFh; XOR DX,DX; INT 21h; MOV AX,4C00h; INT 21h:
+// 65,535 bytes of its segment to standard output.
+const Bytes WritesASegment = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31,
+                              0xD2, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+// again: MOV AH,40h; MOV BX,1; MOV CX,0FFFFh; XOR DX,DX; INT 21h; JMP again
+const Bytes WritesForever = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF,
+                             0x31, 0xD2, 0xCD, 0x21, 0xEB, 0xF2};
 
 std::string MakeFolder() { return scratch_files::MakeFolder("ending"); }
 
@@ -182,5 +191,71 @@ TEST_P(StandardOutputFailing, IsOneLineAndAFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, StandardOutputFailing, ::testing::ValuesIn(OutputCases), CaseName<OutputCase>);
+
+// Under `ulimit -f`: a write past the limit fails as a full disk makes it
+// fail, and the file it was for is as it was before.
+struct FileSizeCase {
+  const char* name;
+  const Bytes* program;
+  std::vector<std::string> words;  // {folder} is the folder, with P.COM and an earlier report.json in it
+  bool outputToAFile;              // dosrun's standard output to {folder}/output
+  std::string error;
+  std::vector<std::string> files;  // in the folder after
+};
+
+const FileSizeCase FileSizeCases[] = {
+    {"AReportPastTheLimit", &WritesHi, {"--report", "{folder}/report.json", "{folder}/P.COM"}, false,
+     "dosrun: cannot write {folder}/report.json: File too large\n", {"P.COM", "report.json"}},
+    {"StandardOutputPastTheLimit", &WritesASegment, {"{folder}/P.COM"}, true,
+     "dosrun: cannot write to standard output: File too large\n", {"P.COM", "output", "report.json"}},
+};
+
+// Larger than "hi" and an earlier report, smaller than a report or 65,535 bytes.
+constexpr rlim_t FileSizeLimit = 4096;
+
+class UnderAFileSizeLimit : public ::testing::TestWithParam<FileSizeCase> {};
+
+TEST_P(UnderAFileSizeLimit, AWritePastItFailsAndLeavesNoFileHalfMade) {
+  const FileSizeCase& c = GetParam();
+  std::string folder = MakeFolder();
+  WriteProgram(folder + "/P.COM", *c.program);
+  WriteFile(folder + "/report.json", "the report of an earlier run\n");
+  std::vector<std::string> words;
+  for (std::string w : c.words) {
+    if (size_t at = w.find("{folder}"); at != std::string::npos) w.replace(at, 8, folder);
+    words.push_back(w);
+  }
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, words, [&] {
+    if (c.outputToAFile) ::dup2(::open((folder + "/output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+    rlimit limit{FileSizeLimit, FileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+  EXPECT_EQ(run.exitCode, 100);
+  std::string error = c.error;
+  if (size_t at = error.find("{folder}"); at != std::string::npos) error.replace(at, 8, folder);
+  EXPECT_EQ(run.errors, error);
+  EXPECT_EQ(Slurp(folder + "/report.json"), "the report of an earlier run\n");
+  EXPECT_EQ(FilesIn(folder), c.files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, UnderAFileSizeLimit, ::testing::ValuesIn(FileSizeCases), CaseName<FileSizeCase>);
+
+// As some supervisors start their commands. The kernel would then reap the
+// emulation child itself, and its end, here by SIGPIPE when it writes to a
+// pipe that nobody reads, would look like a clean one.
+TEST(StartedWithChildSignalsIgnored, DosrunStillEndsAsItsChildEnded) {
+  std::string program = WriteProgram(MakeFolder() + "/P.COM", WritesForever);
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, {program}, [] {
+    ::signal(SIGCHLD, SIG_IGN);
+    ::signal(SIGPIPE, SIG_DFL);
+    int fds[2];
+    if (::pipe(fds) != 0) ::_exit(126);
+    ::close(fds[0]);
+    ::dup2(fds[1], STDOUT_FILENO);
+  });
+  EXPECT_EQ(run.signal, SIGPIPE) << "exit status " << run.exitCode << ": " << run.errors;
+  EXPECT_EQ(run.errors, "");
+}
 
 }  // namespace

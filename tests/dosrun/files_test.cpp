@@ -2,8 +2,11 @@
 // removed, a FIFO that nothing reads or a FIFO as the program is refused at
 // once, input from a FIFO waits for its writer; a report through a symbolic
 // link replaces the file it leads to and keeps the link; a new file gets the
-// mode any new file gets; two paths that name one file the run reads or
-// writes are refused before anything is written.
+// mode any new file gets; a path that names one of dosrun's open
+// descriptors is written through it, and the file the shell opened there
+// keeps what it held; two paths that name one file the run reads or writes
+// (standard input among them) are refused before anything is written; a
+// message that quotes a path is one line, whatever the path holds.
 // The programs are COM files, loaded at 0800:0100 on the default VGA machine.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -198,14 +201,77 @@ TEST(DosrunFiles, AScreenshotThatCannotBeMadeLeavesTheEarlierOne) {
   EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"P.COM", "end.png"}));
 }
 
+// --- dosrun's own descriptors -----------------------------------------------
+
+// A report or a screenshot to a path that names one of dosrun's descriptors,
+// on which the shell opened {folder}/log.
+struct DescriptorCase {
+  const char* name;
+  std::string option;  // --report or --screenshot
+  std::string path;    // {folder}/latest names a link to /dev/stderr
+  int fd;
+  bool appended;          // opened as `>>` opens it, else as `>`
+  std::string before;     // in the log when dosrun starts
+  std::string written;    // then in it, before the report or picture
+};
+
+const DescriptorCase DescriptorCases[] = {
+    {"StandardErrorAppended", "--report", "/dev/stderr", 2, true, "an earlier log\n", "an earlier log\n"},
+    {"StandardOutputAppended", "--report", "/dev/stdout", 1, true, "earlier text\n", "earlier text\nhi"},
+    // As `>` leaves it: the program's output, and the report after it.
+    {"StandardOutputMadeAnew", "--report", "/dev/stdout", 1, false, "earlier text\n", "hi"},
+    {"DescriptorThreeThroughDevFd", "--report", "/dev/fd/3", 3, true, "an earlier log\n", "an earlier log\n"},
+    {"ThroughProcSelfFd", "--report", "/proc/self/fd/2", 2, true, "an earlier log\n", "an earlier log\n"},
+    {"ThroughALinkToStandardError", "--report", "{folder}/latest", 2, true, "an earlier log\n", "an earlier log\n"},
+    {"AScreenshotToStandardOutput", "--screenshot", "/dev/stdout", 1, true, "earlier text\n", "earlier text\nhi"},
+};
+
+class WrittenToADescriptor : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(WrittenToADescriptor, KeepsTheFileTheShellOpenedThere) {
+  const DescriptorCase& c = GetParam();
+  std::string folder = MakeFolder(), log = folder + "/log";
+  std::string program = WriteProgram(folder + "/P.COM", WritesHi);
+  WriteFile(log, c.before);
+  ASSERT_EQ(symlink("/dev/stderr", (folder + "/latest").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(log.c_str(), &before), 0);
+  std::string path = c.path == "{folder}/latest" ? folder + "/latest" : c.path;
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, {c.option, path, program}, [&] {
+    int fd = ::open(log.c_str(), O_WRONLY | (c.appended ? O_APPEND : O_TRUNC));
+    ::dup2(fd, c.fd);
+  });
+  EXPECT_EQ(run.exitCode, 0) << Slurp(log);
+  std::string start = c.written + (c.option == "--report" ? ReportStart : std::string("\x89PNG\r\n\x1A\n"));
+  std::string written = Slurp(log);
+  EXPECT_EQ(written.substr(0, start.size()), start);
+  EXPECT_GT(written.size(), start.size() + 100) << written;
+  struct stat after;
+  ASSERT_EQ(stat(log.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the log was replaced";
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"P.COM", "latest", "log"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Descriptors, WrittenToADescriptor, ::testing::ValuesIn(DescriptorCases),
+                         CaseName<DescriptorCase>);
+
 // --- Paths that clash -------------------------------------------------------
+
+// IN.TXT opened on one of dosrun's standard descriptors, as the shell opens it.
+struct Redirection {
+  int fd;
+  int flags;
+};
 
 struct ClashCase {
   const char* name;
   std::vector<std::string> words;  // {folder} is the folder: P.COM, IN.TXT and LINK.PNG (to P.COM) are in it
   int status;
   std::string error;  // the whole of standard error
+  std::vector<Redirection> redirections = {};
 };
+
+const Redirection InputFromInTxt{STDIN_FILENO, O_RDONLY};
 
 const ClashCase ClashCases[] = {
     {"ReportIsTheProgram", {"--report", "{folder}/P.COM", "{folder}/P.COM"}, 100,
@@ -224,6 +290,20 @@ const ClashCase ClashCases[] = {
      "dosrun: will not write {folder}/IN.TXT: it is also the report {folder}/IN.TXT\n"},
     {"StandardInputTwice", {"--stdin", "--input", "{folder}/IN.TXT", "{folder}/P.COM"}, 100,
      "dosrun: --input and --stdin both give the program's standard input\n"},
+    {"ReportIsTheStandardInput", {"--stdin", "--report", "{folder}/IN.TXT", "{folder}/P.COM"}, 100,
+     "dosrun: will not write {folder}/IN.TXT: it is standard input\n", {InputFromInTxt}},
+    // `<> IN.TXT`: a descriptor that could be written, but whose file the run reads.
+    {"ReportIsTheStandardInputByItsDescriptor", {"--stdin", "--report", "/dev/stdin", "{folder}/P.COM"}, 100,
+     "dosrun: will not write /dev/stdin: it is standard input\n", {{STDIN_FILENO, O_RDWR}}},
+    {"ReportToAStandardInputOpenForReading", {"--stdin", "--report", "/dev/stdin", "{folder}/P.COM"}, 100,
+     "dosrun: cannot write /dev/stdin: Bad file descriptor\n", {InputFromInTxt}},
+    {"ScreenshotToADescriptorNotOpen", {"--screenshot", "/dev/fd/999", "{folder}/P.COM"}, 100,
+     "dosrun: cannot write /dev/fd/999: Bad file descriptor\n"},
+    // Written in place, the report would be lost when the screenshot took the file's name.
+    {"ScreenshotReplacesTheFileTheReportDescriptorWrites",
+     {"--report", "/dev/stdout", "--screenshot", "{folder}/IN.TXT", "{folder}/P.COM"}, 100,
+     "dosrun: will not write {folder}/IN.TXT: it is also the report /dev/stdout\n",
+     {{STDOUT_FILENO, O_WRONLY | O_APPEND}}},
     // A device is no file to lose: reading and writing the same one is no clash.
     {"InputAndReportTheNullDevice", {"--input", "/dev/null", "--report", "/dev/null", "{folder}/P.COM"}, 0, ""},
 };
@@ -243,7 +323,9 @@ TEST_P(ClashingPaths, AreRefusedWithOneLineAndNothingWritten) {
   ASSERT_EQ(symlink("P.COM", (folder + "/LINK.PNG").c_str()), 0);
   std::vector<std::string> words;
   for (const std::string& w : c.words) words.push_back(InFolder(w, folder));
-  command_run::CommandRun run = command_run::RunCommand(DOSRUN, words);
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, words, [&] {
+    for (const Redirection& r : c.redirections) ::dup2(::open((folder + "/IN.TXT").c_str(), r.flags), r.fd);
+  });
   EXPECT_EQ(run.exitCode, c.status);
   EXPECT_EQ(run.errors, InFolder(c.error, folder));
   EXPECT_EQ(Slurp(program), std::string(WritesHi.begin(), WritesHi.end()));
@@ -252,5 +334,37 @@ TEST_P(ClashingPaths, AreRefusedWithOneLineAndNothingWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ClashingPaths, ::testing::ValuesIn(ClashCases), CaseName<ClashCase>);
+
+// --- Paths in messages -----------------------------------------------------
+
+struct QuotedPathCase {
+  const char* name;
+  std::vector<std::string> words;  // {folder} is the folder, with P.COM in it
+  std::string error;               // the whole of standard error, or its first line for a usage error
+};
+
+const QuotedPathCase QuotedPathCases[] = {
+    {"ALineFeedInTheProgram", {"{folder}/NO\nSUCH.COM"}, "dosrun: cannot read {folder}/NO\\nSUCH.COM: No such file or directory\n"},
+    {"AnEscapeSequenceInTheReport", {"--report", "{folder}/\x1B[2J/end.json", "{folder}/P.COM"},
+     "dosrun: cannot write {folder}/\\x1B[2J/end.json: No such file or directory\n"},
+    {"ACarriageReturnInAMachine", {"--machine", "vga\rcga", "{folder}/P.COM"}, "dosrun: no machine named vga\\rcga\n"},
+};
+
+class QuotedPaths : public ::testing::TestWithParam<QuotedPathCase> {};
+
+TEST_P(QuotedPaths, KeepTheMessageToOneLine) {
+  const QuotedPathCase& c = GetParam();
+  std::string folder = MakeFolder();
+  WriteProgram(folder + "/P.COM", WritesHi);
+  std::vector<std::string> words;
+  for (const std::string& w : c.words) words.push_back(InFolder(w, folder));
+  command_run::CommandRun run = command_run::RunCommand(DOSRUN, words);
+  EXPECT_EQ(run.exitCode, 100);
+  std::string expected = InFolder(c.error, folder);
+  bool usage = run.errors.find("\nusage: dosrun ") != std::string::npos;
+  EXPECT_EQ(usage ? run.errors.substr(0, expected.size()) : run.errors, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, QuotedPaths, ::testing::ValuesIn(QuotedPathCases), CaseName<QuotedPathCase>);
 
 }  // namespace

@@ -1,12 +1,16 @@
 // dosrun's command line as ParseOptions reads it: values after "=" or as the
 // next word, options only before PROGRAM, "--" ending them, and a one-line
-// reason for each mistake; --help and the usage within 79 columns.
+// reason for each mistake; --help and the usage within 79 columns; the exit
+// status of each end of a run, as --help lists it; a message kept to one line
+// whatever the paths it quotes hold.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "dosrun/exit_statuses.h"
+#include "dosrun/message.h"
 #include "dosrun/options.h"
 #include "tests/support/case_table.h"
 
@@ -154,5 +158,67 @@ TEST(OptionsText, HelpHasALineForEveryOption) {
     EXPECT_NE(help.find(std::string("\n  --") + entry.name), std::string::npos) << entry.name;
   }
 }
+
+struct StatusCase {
+  const char* name;
+  emulator::Stop stop;
+  int status;
+  const char* helpLine;
+};
+
+const StatusCase StatusCases[] = {
+    {"LoadRefused", emulator::Stop::LoadRefused, 101, "\n  101  DOS would not load the program\n"},
+    {"UnexpectedInterrupt", emulator::Stop::UnexpectedInterrupt, 102,
+     "\n  102  an interrupt the simulated PC has no service for\n"},
+    {"CpuFault", emulator::Stop::CpuFault, 103,
+     "\n  103  a CPU fault: an exception, an invalid instruction, or the CPU emulator\n       failing on it\n"},
+    {"BudgetExhausted", emulator::Stop::BudgetExhausted, 104, "\n  104  the instruction budget ran out\n"},
+    {"StoppedWithoutEnd", emulator::Stop::StoppedWithoutEnd, 105,
+     "\n  105  the CPU stopped (HLT), or the program waits for a key that nobody types\n"},
+    {"TimeLimit", emulator::Stop::TimeLimit, 106, "\n  106  the time limit ran out\n"},
+    {"InternalError", emulator::Stop::InternalError, 107, "\n  107  dosrun itself failed\n"},
+};
+
+class ExitStatuses : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(ExitStatuses, AreWhatHelpSaysOfThem) {
+  const StatusCase& c = GetParam();
+  EXPECT_EQ(dosrun::StatusOf(c.stop), c.status);
+  std::string help = dosrun::HelpText();
+  EXPECT_NE(help.find(c.helpLine), std::string::npos) << help;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, ExitStatuses, ::testing::ValuesIn(StatusCases), CaseName<StatusCase>);
+
+TEST(ExitStatusesText, HelpListsTheStatusesOfDosrunsOwnFailures) {
+  std::string help = dosrun::HelpText();
+  for (const char* line :
+       {"\n  100  usage error, a file that cannot be read or written, or standard output\n       failing\n",
+        "\n  108  a font file of the screenshot missing or damaged; the report is still\n       written\n"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
+}
+
+struct LineCase {
+  const char* name;
+  std::string text;
+  std::string line;
+};
+
+const LineCase LineCases[] = {
+    {"PlainTextAsItIs", "cannot read P.COM: No such file or directory", "cannot read P.COM: No such file or directory"},
+    {"ALineFeed", "cannot read NO\nSUCH.COM", "cannot read NO\\nSUCH.COM"},
+    {"CarriageReturnAndTab", "a\rb\tc", "a\\rb\\tc"},
+    {"AnEscapeSequence", "clear\x1B[2J", "clear\\x1B[2J"},
+    {"NulAndDelete", std::string("a\0b\x7F", 4), "a\\x00b\\x7F"},
+    {"ABackslash", "DOS\\PATH", "DOS\\\\PATH"},
+    {"Utf8Kept", "r\xC3\xA9sum\xC3\xA9.json", "r\xC3\xA9sum\xC3\xA9.json"},
+};
+
+class Messages : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(Messages, AreOneLine) { EXPECT_EQ(dosrun::OneLine(GetParam().text), GetParam().line); }
+
+INSTANTIATE_TEST_SUITE_P(Texts, Messages, ::testing::ValuesIn(LineCases), CaseName<LineCase>);
 
 }  // namespace
