@@ -152,6 +152,9 @@ PC_CONSTANT(uint16_t, InvalidFormat, 11)
 
 /* --- Characters */
 
+/* The attribute of a cell the BIOS clears: light grey on black. */
+PC_CONSTANT(uint8_t, NormalAttribute, 0x07)
+
 /* Control characters the teletype output and DOS act on. */
 PC_CONSTANT(uint8_t, Bell, 0x07)
 PC_CONSTANT(uint8_t, Backspace, 0x08)

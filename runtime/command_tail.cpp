@@ -3,8 +3,9 @@
 #include "runtime/process.h"
 #include "runtime/text.h"
 
-/* The length byte may claim more than DOS stores; no more than this is read. */
-#define CommandTailCapacity ((uint16_t)127)
+/* The length byte may claim more than DOS stores; no more than the rest of
+   the PSP holds is read. */
+#define CommandTailCapacity ((uint16_t)(PspParagraphs * 16 - PspCommandTail))
 
 void CommandTail(String *result) {
   uint16_t psp = ProgramSegmentPrefix();

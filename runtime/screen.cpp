@@ -4,7 +4,6 @@
 #include "platform/pc.h"
 #include "runtime/service.h"
 
-#define BlankAttribute ((uint8_t)0x07)
 #define DefaultRows ((uint8_t)25)
 
 static uint8_t ScreenRows(void) {
@@ -21,7 +20,7 @@ static uint8_t ScreenRows(void) {
 void ClearScreen(void) {
   uint8_t columns = HighByte(VideoCallWith(BytePair(GetVideoMode, 0))->ax);
   uint8_t rows = ScreenRows();
-  VideoCall(BytePair(ScrollWindowUp, 0), BytePair(BlankAttribute, 0),
+  VideoCall(BytePair(ScrollWindowUp, 0), BytePair(NormalAttribute, 0),
             BytePair((uint8_t)(rows - 1), (uint8_t)(columns - 1)));
   VideoCallWith(BytePair(SetCursorPosition, 0));
 }

@@ -87,14 +87,14 @@ void VideoBios::setMode(uint8_t mode) {
     machine_.store(Bda, VideoRowsLessOne, 24);
     machine_.storeWord(Bda, CharacterHeight, info.monochrome ? 14 : 16);
   }
-  fillTextMemory(' ', 0x07);
+  fillTextMemory(' ', NormalAttribute);
 }
 
 void VideoBios::setTextRows(uint8_t rows) {
   machine_.store(Bda, VideoRowsLessOne, rows - 1);
   uint16_t bytes = static_cast<uint16_t>(rows * columns() * 2);
   machine_.storeWord(Bda, VideoPageSize, (bytes + 0xFF) & 0xFF00);
-  fillTextMemory(' ', 0x07);
+  fillTextMemory(' ', NormalAttribute);
 }
 
 void VideoBios::setDisplayedPage(uint8_t page) {

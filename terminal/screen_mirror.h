@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
 #include "terminal/cp437.h"
 #include "terminal/terminal_controls.h"
 #include "terminal/terminal_size.h"
@@ -24,8 +25,8 @@ struct TextPage {
 
 class ScreenMirror {
  public:
-  // The blank cell a cleared screen holds: a space in light grey on black.
-  static constexpr uint8_t BlankAttribute = 0x07;
+  // The blank cell a cleared screen holds: a space in the BIOS's normal attribute.
+  static constexpr uint8_t BlankAttribute = NormalAttribute;
 
   // Draws with `controls`, which must outlive the mirror and draw the
   // screen, in the glyphs of the terminal's character set.

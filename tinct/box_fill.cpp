@@ -63,9 +63,9 @@ void FillBox(const int16_t *top, const int16_t *left, const int16_t *bottom, con
   uint16_t rowOffset;
   uint16_t runCells;
   uint8_t runs;
-  if (displayState.videoSegment == 0) DetectDisplay();
-  fill.segment = displayState.videoSegment;
-  fill.port = displayState.retracePort;
+  const DisplayState *display = FoundDisplay();
+  fill.segment = display->videoSegment;
+  fill.port = display->retracePort;
   fill.cell = BytePair(LowByte(*attribute), LowByte(*character));
   fill.characterOnly = LowByte(*attribute) == KeepAttributes;
 

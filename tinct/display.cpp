@@ -4,7 +4,8 @@
 #include "platform/pc.h"
 #include "runtime/service.h"
 
-DisplayState displayState PROGRAM_STATE;
+/* All zero until the first detection. */
+static DisplayState displayState PROGRAM_STATE;
 
 /* Reads of port 3BAh after the first that must all agree before the card
    counts as not being a Hercules card. */
@@ -59,4 +60,9 @@ static int16_t ProbedCode(bool monochromeController) {
 int16_t DetectDisplay(void) {
   if (displayState.displayType == 0) displayState.displayType = (uint16_t)ProbedCode(CrtControllerIsMonochrome());
   return (int16_t)displayState.displayType;
+}
+
+const DisplayState *FoundDisplay(void) {
+  DetectDisplay();
+  return &displayState;
 }

@@ -19,7 +19,7 @@ enum DisplayType {
   VGAMonoOnColour = 11
 };
 
-/* All zero until the first detection. */
+/* What the detection found. */
 struct DisplayState {
   uint16_t videoSegment; /* of text page 0: B000h or B800h */
   uint16_t retracePort;  /* the status port polled before each video write, or 0 */
@@ -27,9 +27,10 @@ struct DisplayState {
 };
 typedef struct DisplayState DisplayState;
 
-extern DisplayState displayState;
-
 /* Probes the hardware on the first call and returns the same code on every later one. */
 int16_t DetectDisplay(void);
+
+/* What DetectDisplay found, detecting first if it has not run. */
+const DisplayState *FoundDisplay(void);
 
 #endif

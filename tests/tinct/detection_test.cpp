@@ -33,7 +33,7 @@ struct Detection {
   hosted::Outcome outcome;
 };
 
-Detection Detect() { return {DetectDisplay(), displayState, {}}; }
+Detection Detect() { return {DetectDisplay(), *FoundDisplay(), {}}; }
 
 // Runs a program whose main flow detects the display once.
 Detection RunDetection(sim::Machine& machine) {
