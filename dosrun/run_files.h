@@ -1,8 +1,9 @@
 // The files of one run: the program and its standard input, read before it;
 // the report and the screenshot, opened before it, made from its end in the
 // process that ran it, and written here. Two paths that name one file, where
-// that would overwrite a file the run reads or the other output, are
-// refused before anything is written. The fonts of the screenshot are read
+// that would overwrite a file the run reads (the standard input that
+// --stdin reads among them) or the other output, are refused before
+// anything is written. The fonts of the screenshot are read
 // before the run too, only when there is one to make; when one of their
 // files is missing or damaged the run goes ahead without the screenshot, and
 // the report is still written.
