@@ -116,6 +116,11 @@ base::Result<std::pair<int, OutputIdentity>> copyOfDescriptor(int fd) {
   int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return fromErrno();
   if ((flags & O_ACCMODE) == O_RDONLY) return base::Failure{std::strerror(EBADF)};
+  // Every descriptor dosrun opens is closed on exec, and none it was handed
+  // is: one marked so is an earlier output's copy, not the caller's.
+  int descriptorFlags = fcntl(fd, F_GETFD);
+  if (descriptorFlags < 0) return fromErrno();
+  if (descriptorFlags & FD_CLOEXEC) return base::Failure{std::strerror(EBADF)};
   struct stat info;
   if (fstat(fd, &info) != 0) return fromErrno();
   int copy = fcntl(fd, F_DUPFD_CLOEXEC, 3);

@@ -335,6 +335,22 @@ TEST_P(ClashingPaths, AreRefusedWithOneLineAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ClashingPaths, ::testing::ValuesIn(ClashCases), CaseName<ClashCase>);
 
+// The report's copy of standard output takes the lowest free descriptor: a
+// caller who left 3 closed must not reach that copy through /dev/fd/3.
+TEST(ClashingPaths, NeverReachDosrunsOwnCopyOfADescriptor) {
+  std::string folder = MakeFolder();
+  std::string program = WriteProgram(folder + "/P.COM", WritesHi);
+  WriteFile(folder + "/OUT.TXT", "earlier\n");
+  command_run::CommandRun run =
+      command_run::RunCommand(DOSRUN, {"--report", "/dev/stdout", "--screenshot", "/dev/fd/3", program}, [&] {
+        ::dup2(::open((folder + "/OUT.TXT").c_str(), O_WRONLY | O_APPEND), STDOUT_FILENO);
+        ::close(3);
+      });
+  EXPECT_EQ(run.exitCode, 100);
+  EXPECT_EQ(run.errors, "dosrun: cannot write /dev/fd/3: Bad file descriptor\n");
+  EXPECT_EQ(Slurp(folder + "/OUT.TXT"), "earlier\n");
+}
+
 // --- Paths in messages -----------------------------------------------------
 
 struct QuotedPathCase {
