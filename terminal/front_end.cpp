@@ -15,8 +15,10 @@ FrontEnd::FrontEnd(sim::Machine& machine, ScreenTerminal* screen, bool outputIsS
     : machine_(machine), screen_(screen), drawsScreen_(screen && screen->controls().drawsScreen()),
       outputIsScreen_(outputIsScreen && drawsScreen_), clock_(time), output_(std::move(output)) {
   if (drawsScreen_) mirror_.emplace(screen_->controls());
+  // The count is set from the clock at each read (beforeTickRead), and only
+  // then: the local time costs a command that never reads it a look-up of the
+  // time zone.
   machine_.useSimulatedTime(false);
-  machine_.setTicks(TicksAfterMidnight(time.microsecondsAfterMidnight()));
   // The simulated console draws nothing until the screen is taken over:
   // until then its picture is not the terminal's.
   machine_.standardOutput().redirect();
