@@ -1,5 +1,5 @@
 // A value, or the reason there is none, for a person: the one way the host
-// libraries (emulator/, pictures/, dosrun/) say that something failed.
+// libraries (emulator/, pictures/, dosrun/, terminal/) say that something failed.
 //
 //   base::Result<Image> DrawScreen(...);   return image;  or  return base::Failure{"why"};
 //   base::Result<void> Write(...);         return {};     or  return base::Failure{"why"};

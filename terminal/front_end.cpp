@@ -15,8 +15,10 @@ FrontEnd::FrontEnd(sim::Machine& machine, ScreenTerminal* screen, bool outputIsS
     : machine_(machine), screen_(screen), drawsScreen_(screen && screen->controls().drawsScreen()),
       outputIsScreen_(outputIsScreen && drawsScreen_), clock_(time), output_(std::move(output)) {
   if (drawsScreen_) mirror_.emplace(screen_->controls());
+  // The count is set from the clock at each read (beforeTickRead), and only
+  // then: the local time costs a command that never reads it a look-up of the
+  // time zone.
   machine_.useSimulatedTime(false);
-  machine_.setTicks(TicksAfterMidnight(time.microsecondsAfterMidnight()));
   // The simulated console draws nothing until the screen is taken over:
   // until then its picture is not the terminal's.
   machine_.standardOutput().redirect();
@@ -53,7 +55,7 @@ void FrontEnd::takeOverScreen() {
   if (outputIsScreen_) machine_.standardOutput().toConsole();
 }
 
-void FrontEnd::show() {
+void FrontEnd::redraw() {
   if (!drawsScreen_) return;
   if (!ownsScreen_) {
     if (screenUntouched()) return;
@@ -71,35 +73,29 @@ void FrontEnd::show() {
   }
 }
 
-void FrontEnd::beforeBell(sim::Machine&) {
-  show();
-  if (screen_) screen_->send(screen_->controls().bell());
-}
-
-void FrontEnd::beforeTickRead(sim::Machine&) {
-  show();
-  uint32_t ticks = clock_.read();
-  machine_.setTicks(ticks);
-  if (clock_.passedMidnight()) {
-    machine_.poke(sim::Machine::linear(BiosDataSegment, TimerOverflow), 1);
+void FrontEnd::heartbeat(Moment moment) {
+  if (moment == Moment::ScreenCleared && drawsScreen_) {
+    // A clear is the program's own picture, even where nothing else changed.
+    if (!ownsScreen_) takeOverScreen();
+    // A screen blanked whole is a cleared terminal, not 2,000 blanks drawn.
+    if (pageIsBlank()) mirror_->forget();
   }
-}
-
-void FrontEnd::beforeKeyPoll(sim::Machine&) {
-  show();
-}
-
-void FrontEnd::afterScreenCleared(sim::Machine&) {
-  if (!drawsScreen_) return;
-  if (!ownsScreen_) takeOverScreen();
-  // A screen blanked whole is a cleared terminal, not 2,000 blanks drawn.
-  if (pageIsBlank()) mirror_->forget();
-  show();
-}
-
-void FrontEnd::atEnd(sim::Machine&) {
-  show();
-  if (ownsScreen_) screen_->send(screen_->controls().normal());
+  redraw();
+  switch (moment) {
+    case Moment::Bell:
+      if (screen_) screen_->send(screen_->controls().bell());
+      break;
+    case Moment::TickRead:
+      machine_.setTicks(clock_.read());
+      if (clock_.passedMidnight()) machine_.poke(sim::Machine::linear(BiosDataSegment, TimerOverflow), 1);
+      break;
+    case Moment::End:
+      if (ownsScreen_) screen_->send(screen_->controls().normal());
+      break;
+    case Moment::KeyPoll:
+    case Moment::ScreenCleared:
+      break;
+  }
 }
 
 }  // namespace terminal

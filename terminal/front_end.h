@@ -40,16 +40,24 @@ class FrontEnd : public sim::Observer {
 
   bool ownsScreen() const { return ownsScreen_; }
 
-  void beforeBell(sim::Machine&) override;
-  void beforeTickRead(sim::Machine&) override;
-  void beforeKeyPoll(sim::Machine&) override;
-  void afterScreenCleared(sim::Machine&) override;
-  void atEnd(sim::Machine&) override;
+  // The moments the machine shows itself to a person: each is a heartbeat.
+  void beforeBell(sim::Machine&) override { heartbeat(Moment::Bell); }
+  void beforeTickRead(sim::Machine&) override { heartbeat(Moment::TickRead); }
+  void beforeKeyPoll(sim::Machine&) override { heartbeat(Moment::KeyPoll); }
+  void afterScreenCleared(sim::Machine&) override { heartbeat(Moment::ScreenCleared); }
+  void atEnd(sim::Machine&) override { heartbeat(Moment::End); }
 
  private:
+  enum class Moment { Bell, TickRead, KeyPoll, ScreenCleared, End };
+
+  // The one point at which the terminal is brought up to date with the
+  // machine, before the bell is heard, the clock or the keys are waited on,
+  // or the command ends; then what the moment itself asks (the bell, the
+  // tick count, the terminal's own colours back).
+  void heartbeat(Moment moment);
+  void redraw();
   bool pageIsBlank() const;
   bool screenUntouched() const;
-  void show();
   void takeOverScreen();
 
   sim::Machine& machine_;

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
+#include "base/result.h"
 #include "platform/sim/hosted.h"
 #include "sim/dos_services.h"
 #include "sim/machine.h"
@@ -26,11 +29,22 @@ namespace terminal {
 
 namespace {
 
-// What a file, pipe or terminal does not take is lost, as DOS loses what a
-// full disk does not take.
-void writeStandardOutput(const char* data, size_t length) {
-  static_cast<void>(unix_command::WriteAll(STDOUT_FILENO, std::string_view(data, length)));
-}
+// The program's standard output, passed on as it comes. What a file, pipe or
+// terminal does not take is lost, as DOS loses what a full disk does not
+// take; the first refusal is kept, for the command to tell once the program
+// has ended, as a Unix tool tells a write error.
+class StandardOutputWriter {
+ public:
+  void write(const char* data, size_t length) {
+    base::Result<void> result = unix_command::WriteAll(STDOUT_FILENO, std::string_view(data, length));
+    if (result || !written_.ok()) return;
+    written_ = base::Failure{"write to standard output: " + result.error()};
+  }
+  const base::Result<void>& written() const { return written_; }
+
+ private:
+  base::Result<void> written_;
+};
 
 bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
@@ -95,21 +109,24 @@ int RunNativeCommand(int argc, char** argv, void (*entry)()) {
   machine.standardInput().connect([&keyboard] { return keyboard.next(); });
 
   ClockWatchingKeys time(keyboard);
-  FrontEnd frontEnd(machine, terminal.get(), outputIsTerminal, time, writeStandardOutput);
+  StandardOutputWriter output;
+  FrontEnd frontEnd(machine, terminal.get(), outputIsTerminal, time,
+                    [&output](const char* data, size_t length) { output.write(data, length); });
   hosted::Outcome outcome;
+  std::string failure;
   try {
     outcome = hosted::RunProgram(machine, entry);
-  } catch (const std::exception& failure) {
-    RestoreTerminal(CursorOnLeaving::BelowThePicture);
-    std::fprintf(stderr, "%s: %s\n", argv[0], failure.what());
-    return 255;
+    if (!outcome.ended) failure = "the program did not end through DOS";
+  } catch (const std::exception& thrown) {
+    failure = thrown.what();
   }
   RestoreTerminal(outcome.ended ? CursorOnLeaving::WhereTheProgramLeftIt : CursorOnLeaving::BelowThePicture);
-  if (!outcome.ended) {
-    std::fprintf(stderr, "%s: the program did not end through DOS\n", argv[0]);
+  if (!output.written()) std::fprintf(stderr, "%s: cannot %s\n", argv[0], output.written().error().c_str());
+  if (!failure.empty()) {
+    std::fprintf(stderr, "%s: %s\n", argv[0], failure.c_str());
     return 255;
   }
-  return outcome.exitCode;
+  return output.written() ? outcome.exitCode : 1;
 }
 
 }  // namespace terminal

@@ -42,7 +42,6 @@ class UserTerminal : public ScreenTerminal {
   UserTerminal(const UserTerminal&) = delete;
   UserTerminal& operator=(const UserTerminal&) = delete;
 
-  int fd() const { return fd_; }
   // Whether `otherFd` is this same terminal (standard output, say).
   bool isSameTerminal(int otherFd) const;
 

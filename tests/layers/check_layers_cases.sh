@@ -44,6 +44,7 @@ accepted=(
   "platform/sim/hosted.h|#include \"sim/machine.h\""
   "emulator/loader.cpp|#include \"platform/dos/mz.h\""
   "terminal/native_command.cpp|#include \"platform/sim/hosted.h\""
+  "terminal/native_command.cpp|#include \"base/result.h\""
   "terminal/tinct_command.cpp|#include \"tinct/colour_clear.h\""
   "dos/entry_vestra.cpp|#include \"vestra/port_table.h\""
   "tests/dos/agreement_test.cpp|#include \"emulator/runner.h\""

@@ -109,10 +109,22 @@ TEST_F(FrontEndOnAVga, VideoWritesReachTheTerminalBeforeTheBell) {
 }
 
 TEST_F(FrontEndOnAVga, TheTickCountFollowsTheClockFromMidnight) {
-  EXPECT_EQ(machine.ticks(), 18u);  // 1 s after midnight
+  EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 18u);  // 1 s after midnight
   time.now = 10'000'000;
   EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 182u);
   EXPECT_EQ(machine.ticks(), 182u);
+}
+
+TEST_F(FrontEndOnAVga, AProgramThatNeverReadsTheTickCountCostsNoLookAtTheClock) {
+  clearScreen();
+  machine.write(ColourVideoSegment, 0, 0xDB);
+  machine.write(ColourVideoSegment, 1, 0x0C);
+  print("Hi\r\n");
+  bell();
+  frontEnd.atEnd(machine);
+  EXPECT_EQ(time.looks, 0);
+  EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 18u);
+  EXPECT_EQ(time.looks, 1);
 }
 
 TEST_F(FrontEndOnAVgaWithADumbTerminal, GetsTheBellAndTheOutputAndNoScreen) {
