@@ -60,7 +60,7 @@ class Browser:
         self.from_browser, from_browser_write = os.pipe()
         # The browser's end of each pipe at descriptors 3 and 4 in the child.
         arguments = [BROWSER, '--remote-debugging-pipe', '--headless', '--disable-gpu',
-                     '--no-first-run', '--no-default-browser-check', '--user-data-dir=' + self.profile,
+                     '--no-first-run', '--no-default-browser-check', '--disable-dev-shm-usage', '--user-data-dir=' + self.profile,
                      '--autoplay-policy=user-gesture-required', 'about:blank']
         if os.geteuid() == 0:
             arguments.insert(1, '--no-sandbox')  # Chromium's sandbox refuses to run as root

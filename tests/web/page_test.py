@@ -117,6 +117,25 @@ class ThePage(unittest.TestCase):
         self.browser.wait_for(SCREEN_TEXT + '.includes("Distribution terms: the MIT License")', 'help page 2')
         self.browser.wait_for('tinctVestra.ends.length == 1', 'the end')
 
+    def test_a_function_key_reaches_the_program_as_one_extended_key(self):
+        self.open('vga')
+        self.run_command('VESTRA /?')
+        self.browser.wait_for(SCREEN_TEXT + '.includes("Commands can be mixed together")', 'help page 1')
+        self.browser.press('F1')
+        self.wait_for_end(0)
+        self.assertIn('Distribution terms: the MIT License', self.browser.evaluate(SCREEN_TEXT))
+        # Both bytes, 00h and the scan code 3Bh, went to VESTRA: none is left for the prompt.
+        lines = [line for line in self.screen_lines() if line]
+        self.assertEqual(lines[-1], 'C:\\>')
+
+    def test_the_machine_picker_has_dosrun_s_machines(self):
+        self.open('cga')
+        help_text = subprocess.run([DOSRUN, '--help'], check=True, capture_output=True, text=True).stdout
+        listed = help_text.split('machines:', 1)[1].split('\n\n', 1)[0].split()
+        picker = self.browser.evaluate('Array.from(document.getElementById("machine").options, o => o.value)')
+        self.assertEqual(picker, listed)
+        self.assertEqual(self.browser.evaluate('document.getElementById("machine").value'), 'cga')
+
     def test_vestra_3_adds_com3_to_the_table_beside_the_screen(self):
         self.open('vga')
         entries = 'Array.from({length: 4}, (_, i) => document.getElementById("com" + (i + 1)).textContent)'
@@ -142,6 +161,13 @@ class ThePage(unittest.TestCase):
         typed = lines.index('C:\\>TINKT RED')
         self.assertEqual(lines[typed + 1:typed + 4], ['Bad command or file name', '', 'C:\\>'])
         self.assertEqual(self.browser.evaluate('tinctVestra.ends.length'), 0)
+
+    def test_cls_clears_the_screen_and_prompts_at_the_top(self):
+        self.open('vga')
+        self.wait_for_end(self.run_command('TINCT RED'))
+        self.browser.type_text('cls\r')
+        self.browser.wait_for('tinctVestra.atPrompt && !%s.includes("\u2588")' % SCREEN_TEXT, 'a cleared screen')
+        self.assertEqual(self.screen_lines(), ['C:\\>'] + [''] * 25)
 
 
 if __name__ == '__main__':
