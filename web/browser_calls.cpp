@@ -2,7 +2,9 @@
 // file that knows it runs in a browser, compiled by emscripten only.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>

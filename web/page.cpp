@@ -1,5 +1,6 @@
 #include "web/page.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/pc.h"
