@@ -6,6 +6,7 @@ a NUL byte: the standard library is all it takes. The page is served on
 127.0.0.1 by a server of the test's own, which notes every request.
 """
 
+import base64
 import functools
 import http.server
 import json
@@ -164,5 +165,4 @@ class Browser:
                 if event.get('method') == 'Network.requestWillBeSent']
 
     def screenshot_png(self):
-        import base64
         return base64.b64decode(self.command('Page.captureScreenshot', format='png')['data'])
