@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ class Cp437Fonts {
   //   "cannot read the font FILE: No such file or directory"
   //   "the font FILE is damaged: the compressed data is cut short"
   static base::Result<Cp437Fonts> Read(const std::string& folder);
+
+  // The uncompressed bytes of the font file at a path, or the whole line that
+  // says why there are none.
+  using FileReader = std::function<base::Result<std::vector<uint8_t>>(const std::string& path)>;
+  // The same fonts, from the files of `folder` as `read` gives them: for a
+  // reader of its own (a page whose browser fetches and uncompresses them).
+  static base::Result<Cp437Fonts> Make(const std::string& folder, const FileReader& read);
 
   // `height` rows of 8 pixels, one byte a row, the leftmost pixel in the top
   // bit; nullptr for a height there is no font of.

@@ -143,4 +143,11 @@ base::Result<Image> DrawTextScreen(const TextScreen& screen, const Cp437Fonts& f
   return canvas.take();
 }
 
+uint32_t ForegroundOf(const TextScreen& screen, uint8_t attribute) {
+  bool monochrome = screen.mode == MonochromeTextMode;
+  bool greyscale = screen.analogMonochromeDisplay && !monochrome;
+  Rgb c = monochrome ? monochromeLook(attribute).foreground : colourLook(attribute, greyscale).foreground;
+  return static_cast<uint32_t>(c.red) << 16 | c.green << 8 | c.blue;
+}
+
 }  // namespace pictures

@@ -68,4 +68,8 @@ base::Result<CellSize> CellSizeOf(const TextScreen& screen);
 // wide, as the slower dot clock draws it.
 base::Result<Image> DrawTextScreen(const TextScreen& screen, const Cp437Fonts& fonts);
 
+// The colour in which a cell of `attribute` on `screen` draws its character,
+// as 0xRRGGBB: that of the cursor over the cell too.
+uint32_t ForegroundOf(const TextScreen& screen, uint8_t attribute);
+
 }  // namespace pictures

@@ -11,6 +11,7 @@ packages=(
   groff-base man-db mandoc dpkg-dev zip ninja-build lintian
   libncurses-dev
   clang libclang-rt-14-dev
+  emscripten chromium-headless-shell
 )
 
 missing=()

@@ -39,6 +39,11 @@ class DosServices {
   std::optional<uint8_t> exitCode() const { return exitCode_; }
   std::optional<ResizeRequest> resizeRequest() const { return resize_; }
   void refuseResize() { refuseResize_ = true; }
+  // Forgets the end and the resize request of the program that ran.
+  void forgetProgram() {
+    exitCode_.reset();
+    resize_.reset();
+  }
 
   StandardOutput& standardOutput() { return output_; }
   const StandardOutput& standardOutput() const { return output_; }

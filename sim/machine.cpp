@@ -186,6 +186,11 @@ void Machine::seedBiosDataArea() {
 }
 
 // INT 20h at its start, the top of memory at 02h and an empty command tail.
+void Machine::loadNextProgram() {
+  dos_.forgetProgram();
+  seedProgramSegmentPrefix();
+}
+
 void Machine::seedProgramSegmentPrefix() {
   uint16_t psp = config_.programSegmentPrefix;
   store(psp, PspEndCall, 0xCD);

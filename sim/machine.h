@@ -182,6 +182,11 @@ class Machine {
   uint16_t programSegmentPrefix() const { return config_.programSegmentPrefix; }
   uint16_t programDataSegment() const { return config_.programSegmentPrefix + PspParagraphs; }
   void setCommandTail(const std::string& tail) { dos_.setCommandTail(tail); }
+  // DOS loads another program after one ended, as its command interpreter
+  // does: the last one's end and memory request forgotten, a fresh program
+  // segment prefix with an empty command tail. Memory, the screen and the
+  // clock stay as the last program left them.
+  void loadNextProgram();
   std::optional<ResizeRequest> resizeRequest() const { return dos_.resizeRequest(); }
   void refuseResize() { dos_.refuseResize(); }
 

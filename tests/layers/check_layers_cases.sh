@@ -27,6 +27,8 @@ rejected=(
   "the terminal front end knows no program|terminal/front_end.cpp|#include \"tinct/colour_clear.h\""
   "the terminal front end knows no run-time|terminal/planted.h|#include \"runtime/process.h\""
   "a DOS entry point knows no simulated PC|dos/entry_planted.cpp|#include \"sim/machine.h\""
+  "the page knows no program but in its entry point|web/page.cpp|#include \"tinct/colour_clear.h\""
+  "the page knows no terminal|web/planted.cpp|#include \"terminal/front_end.h\""
   "a file in no layer|extra/planted.cpp|#include <cstdint>"
 )
 
@@ -47,6 +49,8 @@ accepted=(
   "terminal/native_command.cpp|#include \"base/result.h\""
   "terminal/tinct_command.cpp|#include \"tinct/colour_clear.h\""
   "dos/entry_vestra.cpp|#include \"vestra/port_table.h\""
+  "web/programs.cpp|#include \"vestra/port_table.h\""
+  "web/page_screen.cpp|#include \"pictures/screenshot.h\""
   "tests/dos/agreement_test.cpp|#include \"emulator/runner.h\""
   "bench/figures.cpp|#include \"tinct/display.h\""
 )

@@ -142,6 +142,37 @@ TEST(AnalogMonochromeDisplay, ShowsColoursAsTheirSummedGrey) {
   EXPECT_EQ(ColoursIn(image, 0, 0, 9, 16), std::vector<uint32_t>{0x8A8A8A});
 }
 
+// The colour of a cell's character, which the cursor over it takes.
+struct ForegroundCase {
+  const char* name;
+  uint8_t mode;
+  bool analogMonochromeDisplay;
+  uint8_t attribute;
+  uint32_t colour;
+};
+
+class Foregrounds : public ::testing::TestWithParam<ForegroundCase> {};
+
+TEST_P(Foregrounds, AreTheColoursTheCharactersAreDrawnIn) {
+  const ForegroundCase& c = GetParam();
+  pictures::TextScreen screen;
+  screen.adapter = c.mode == 7 ? Adapter::Monochrome : Adapter::Vga;
+  screen.mode = c.mode;
+  screen.analogMonochromeDisplay = c.analogMonochromeDisplay;
+  EXPECT_EQ(pictures::ForegroundOf(screen, c.attribute), c.colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, Foregrounds,
+    ::testing::Values(ForegroundCase{"GreyOnBlack", 3, false, 0x07, 0xAAAAAA},
+                      ForegroundCase{"BrightRedOnRed", 3, false, 0x4C, 0xFF5555},
+                      ForegroundCase{"BrownOnBlue", 3, false, 0x16, 0xAA5500},
+                      ForegroundCase{"BrightRedAsItsGrey", 3, true, 0x0C, 0x8A8A8A},
+                      ForegroundCase{"MonochromeNormal", 7, false, 0x07, 0xAAAAAA},
+                      ForegroundCase{"MonochromeIntense", 7, false, 0x0F, 0xFFFFFF},
+                      ForegroundCase{"MonochromeReverse", 7, false, 0x70, 0x000000}),
+    CaseName<ForegroundCase>);
+
 // One cell on a monochrome display adapter: its colours, and the pixel rows
 // of the fourteenth scan line, where the underline goes.
 struct MonochromeCase {
