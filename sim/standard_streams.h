@@ -70,7 +70,6 @@ class StandardInput {
 
   size_t consumed() const { return consumed_; }
   size_t waiting() const { return queue_.size(); }
-  bool redirected() const { return redirected_; }
 
   // The program did something else the machine sees (output, another
   // interrupt, a tick or port read, a write to low or video memory): its

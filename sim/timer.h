@@ -24,7 +24,6 @@ class Timer {
   }
   // A front end on the real clock turns simulated time off and sets the count itself.
   void useSimulatedTime(bool on) { simulatedTime_ = on; }
-  bool simulatedTime() const { return simulatedTime_; }
 
   // The BIOS tick count at 0040:006C.
   uint32_t ticks() const;
