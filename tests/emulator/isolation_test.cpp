@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 
@@ -151,17 +152,41 @@ TEST(Isolation, AChildThatDoesNotComeBackIsEndedAndTheRunEndsAtItsTimeLimit) {
   // the limit however busy the machine; the child then sleeps, in the files,
   // far longer than the limit and the grace together.
   options.timeLimit = std::chrono::seconds(2);
+  auto start = std::chrono::steady_clock::now();
   emulator::IsolatedRun run =
       emulator::RunIsolated(machine, FiveInstructions, options, [](const sim::Machine& m, const emulator::Outcome& o) {
         if (o.stop == emulator::Stop::Ended) sleep(60);
         return Report(m, o);
       });
+  // The limit, the second the whole may take past it with the repetition,
+  // and a second for a busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
   EXPECT_EQ(run.outcome.stop, emulator::Stop::TimeLimit);
   EXPECT_EQ(run.outcome.detail,
             "the CPU emulator did not come back within the time limit on the instruction at 0800:0106 after 4 "
             "instructions, or on the code right after it");
   std::string report = ReportOf(run);
   EXPECT_NE(report.find("\n  \"stop\": \"time limit exhausted\",\n"), std::string::npos) << report;
+}
+
+TEST(Isolation, ARepetitionThatCrashesTooStillReportsTheMachineWhereItStopped) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  // In each child the files are made once in the first run and twice in the
+  // repetition: where it stops, and once the CPU library is done; the last
+  // time the library crashes, as it may on the rest of the block it was in.
+  int made = 0;
+  emulator::IsolatedRun run =
+      emulator::RunIsolated(machine, FiveInstructions, {}, [&made](const sim::Machine& m, const emulator::Outcome& o) {
+        if (o.stop == emulator::Stop::Ended || ++made == 2) uc_emu_stop(reinterpret_cast<uc_engine*>(16));
+        return Report(m, o);
+      });
+  EXPECT_EQ(run.outcome.stop, emulator::Stop::CpuFault);
+  EXPECT_EQ(run.outcome.detail,
+            "the CPU emulator failed (signal 11, Segmentation fault) on the instruction at 0800:0106 after 4 "
+            "instructions, or on the code right after it");
+  EXPECT_EQ(run.outcome.instructions, 4u);
+  std::string report = ReportOf(run);
+  EXPECT_NE(report.find("\n  \"stop\": \"CPU fault\",\n"), std::string::npos) << report;
 }
 
 TEST(Isolation, AnOrdinaryRunComesBackAsItEnded) {
