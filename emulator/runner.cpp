@@ -220,14 +220,13 @@ const char* StopName(Stop stop) {
 
 Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options, RunHooks* hooks) {
   Outcome outcome;
-  LoadResult load = Load(machine, file);
-  if (!load.entry) {
+  base::Result<EntryState> load = Load(machine, file, outcome.loadError);
+  if (!load) {
     outcome.stop = Stop::LoadRefused;
-    outcome.loadError = load.error;
-    outcome.detail = load.detail;
+    outcome.detail = load.error();
     return outcome;
   }
-  const EntryState& entry = *load.entry;
+  const EntryState& entry = *load;
 
   Session s(machine, options, hooks);
   if (!machine.interruptsEnabled()) machine.setInterruptFlag(true);
