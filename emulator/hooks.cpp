@@ -121,15 +121,24 @@ void serviceInterrupt(Session& s, uint8_t vector, uint16_t cs, uint16_t ip) {
 
 }  // namespace
 
+// Before the block of code at `address`, of `size` bytes, runs.
+void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user) {
+  auto& s = *static_cast<Session*>(user);
+  s.blockStart = static_cast<uint32_t>(address);
+  s.blockEnd = static_cast<uint32_t>(address + size);
+}
+
 // Before the instruction at `address`, of `size` bytes, runs.
 void OnCode(uc_engine*, uint64_t address, uint32_t size, void* user) {
   auto& s = *static_cast<Session*>(user);
+  if (s.exitsStale) s.sendExits();
   s.processor.settle(s.machine);
   if (s.watchInterruptFlag) {
     s.watchInterruptFlag = false;
     s.guarded([&] { s.syncInterruptFlag(); });
   }
   s.current = static_cast<uint32_t>(address);
+  s.currentSize = size;
   s.instruction = InstructionAt(s.memory, s.current);
   // Memory goes back as the program left it before the next instruction runs.
   if (s.wrapPending) {
@@ -170,6 +179,7 @@ void OnCode(uc_engine*, uint64_t address, uint32_t size, void* user) {
 }
 
 void InterruptAtCurrent(Session& s, uint8_t vector) {
+  if (s.exitsStale) s.sendExits();
   uint16_t cs = static_cast<uint16_t>(s.reg(UC_X86_REG_CS));
   uint16_t ip = OffsetIn(cs, s.current);
   if (!IsSoftwareInterrupt(s.instruction, vector)) {

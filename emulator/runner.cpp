@@ -132,6 +132,7 @@ bool setUp(Session& s, const EntryState& entry) {
     int type;
     void* callback;
   } hooks[] = {
+      {UC_HOOK_BLOCK, reinterpret_cast<void*>(OnBlock)},
       {UC_HOOK_CODE, reinterpret_cast<void*>(OnCode)},
       {UC_HOOK_INTR, reinterpret_cast<void*>(OnInterrupt)},
       {UC_HOOK_INSN, reinterpret_cast<void*>(OnIn)},
@@ -174,6 +175,8 @@ bool setUp(Session& s, const EntryState& entry) {
 // stopped.
 void runToStop(Session& s) {
   while (!s.stop) {
+    if (s.exitsStale) s.sendExits();
+    if (s.stop) break;
     uc_err err = s.call("uc_emu_start", uc_emu_start(s.uc, s.current, Unreachable, 0, 0));
     s.processor.settle(s.machine);
     s.putBackOverwritten();

@@ -124,14 +124,32 @@ void Session::syncInterruptFlag() {
 }
 
 // Unicorn 2.0.1 takes only the whole list of exits, at a cost that grows
-// with it, and it must have a new place before it translates any more code
-// (the instruction after a write may begin a block), so the list goes again
-// with each new place; the clock is read each time, as that can be a while.
+// with it; the clock is read each time, as that can be a while.
 void Session::sendExits() {
+  exitsStale = false;
   std::vector<uint64_t> exits(untranslatable.places().begin(), untranslatable.places().end());
   exits.push_back(Unreachable);
   check("uc_ctl_set_exits", uc_ctl_set_exits(uc, exits.data(), exits.size()));
   checkTime();
+}
+
+// Unicorn translates code only between blocks, so within a block the list
+// waits for the next instruction's code hook, once for all the writes of
+// an instruction (PUSHA writes eight words). It goes at once where unicorn
+// may translate before that hook: after the last instruction of the block
+// (a jump, a call, the end of a page), and after a write into the pages of
+// the block itself, which unicorn translates again from the instruction on.
+void Session::foundPlaces(uint64_t at, int size) {
+  constexpr uint32_t PageMask = 0xFFF;
+  uint32_t firstPage = blockStart & ~PageMask;
+  uint32_t pagesEnd = (blockEnd + PageMask) & ~PageMask;
+  bool intoTheBlock = at < pagesEnd && at + static_cast<uint64_t>(size) > firstPage;
+  bool lastOfTheBlock = uint64_t{current} + currentSize >= blockEnd;
+  if (intoTheBlock || lastOfTheBlock || !limitsKnown) {
+    sendExits();
+  } else {
+    exitsStale = true;
+  }
 }
 
 // Only the program waiting for a key is the program's end; anything else
@@ -259,7 +277,7 @@ std::optional<uint32_t> Session::readStack(uint32_t base, uint16_t offset, uint3
 // word on an 8086.
 void Session::beforeCpuWrite(uint64_t at, int size, uint64_t value) {
   if (size == 0) return;
-  if (untranslatable.beforeWrite(static_cast<uint32_t>(at), size, value)) sendExits();
+  if (untranslatable.beforeWrite(static_cast<uint32_t>(at), size, value)) foundPlaces(at, size);
   guarded([&] {
     for (int i = 0; i < size; ++i) {
       uint64_t a = at + i;

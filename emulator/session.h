@@ -62,7 +62,10 @@ struct Session : sim::MemoryWatcher {
   uint8_t vector = 0;
   uint32_t address = 0;
   uint32_t current = 0;   // linear address of the instruction the CPU is on
+  uint32_t currentSize = 0;  // its bytes, as unicorn gives them
   Instruction instruction; // the one at `current`, as onCode found it
+  // The block of code unicorn translated that the CPU is in: [blockStart, blockEnd).
+  uint32_t blockStart = 0, blockEnd = 0;
   uint32_t codeBase = 0;  // CS * 16, read again after an instruction that may change CS
   bool codeSegmentMayChange = true;
   // The bases of ES, CS, SS, DS, FS and GS, read again when one may have changed.
@@ -79,6 +82,8 @@ struct Session : sim::MemoryWatcher {
   std::chrono::milliseconds timeLimit{0};
   std::chrono::steady_clock::time_point deadline;
   UntranslatableWatch untranslatable;
+  // Unicorn has not been given the places the watch found last (see foundPlaces).
+  bool exitsStale = false;
   ProcessorModel processor;
   // Bytes the CPU wrote once the run was to stop, with what they replaced:
   // put back, so that memory is as the stop found it.
@@ -130,6 +135,9 @@ struct Session : sim::MemoryWatcher {
 
   // The places unicorn must not translate, as its exits.
   void sendExits();
+  // The CPU's write to `at` made new places: unicorn has them before it
+  // translates any more code.
+  void foundPlaces(uint64_t at, int size);
 
   // Calls into the machine, whose services may give up on a program (one
   // that waits for a key nobody types): no exception may unwind through the
@@ -176,6 +184,7 @@ struct Session : sim::MemoryWatcher {
 };
 
 // The hooks unicorn calls (hooks.cpp), added by the runner.
+void OnBlock(uc_engine*, uint64_t address, uint32_t size, void* user);
 void OnCode(uc_engine*, uint64_t address, uint32_t size, void* user);
 void OnInterrupt(uc_engine*, uint32_t number, void* user);
 uint32_t OnIn(uc_engine*, uint32_t port, int size, void* user);
