@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "emulator/child_process.h"
 #include "emulator/fault_origin.h"
@@ -26,6 +27,10 @@ struct Shared {
   Progress progress;
   FaultRecord fault;
   int outputError = 0;  // errno of the first write to standard output that failed
+  // The child made its message: past its deadline, it was ended only on its
+  // way out (a sanitizer's leak check takes a while), and what came is whole
+  // if it reads as a message.
+  bool messageMade = false;
 };
 
 // Ended from outside, as every command in the pipeline or the terminal's
@@ -120,6 +125,14 @@ std::chrono::milliseconds childDeadline(const Options& options, Clock::time_poin
   if (options.timeLimit.count() == 0) return std::chrono::milliseconds(0);
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()) + IsolationGrace;
   return std::max(left, std::chrono::milliseconds(1));
+}
+
+// A child ended past its deadline on its way out, its message made and come.
+std::optional<IsolatedRun> cameBeforeTheEnd(const base::Result<ChildEnd>& end, const Shared& shared) {
+  if (!end || !end->pastDeadline || end->endSignal != 0 || !shared.messageMade) return std::nullopt;
+  base::Result<IsolatedRun> run = FromRunMessage(end->message);
+  if (!run) return std::nullopt;
+  return *std::move(run);
 }
 
 // The message of a child that ended cleanly, or what else its end means.
@@ -246,6 +259,7 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
   auto* room = static_cast<MessageRoom*>(page);
   room->length = 0;
   shared.fault = FaultRecord{};
+  shared.messageMade = false;
   base::Result<ChildEnd> end = RunInChild(childDeadline(options, replayDeadline), [&](int) {
     WatchFaults(&shared.fault);
     machine.standardOutput().connect({});
@@ -260,10 +274,15 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
       shortOfTheFirstRun(o, first);
     }
     run.files = makeFiles(machine, o);
-    return RunMessage(run);
+    std::string message = RunMessage(run);
+    shared.messageMade = true;
+    return message;
   });
   IsolatedRun result;
-  if (!end || end->endSignal || endedFromOutside(*end) || EndedCleanly(*end)) {
+  std::optional<IsolatedRun> came = cameBeforeTheEnd(end, shared);
+  if (came) {
+    result = *std::move(came);
+  } else if (!end || end->endSignal || endedFromOutside(*end) || EndedCleanly(*end)) {
     result = judged(end);
   } else if (!end->pastDeadline && !(WIFSIGNALED(end->status) && shared.fault.inCpuLibrary)) {
     result = childFailure(*end);
@@ -297,12 +316,16 @@ IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file,
     IsolatedRun run;
     run.outcome = Run(machine, file, watched);
     run.files = makeFiles(machine, run.outcome);
-    return RunMessage(run);
+    std::string message = RunMessage(run);
+    shared.messageMade = true;
+    return message;
   });
   bool libraryFailed = end && end->endSignal == 0 &&
                        (end->pastDeadline || (WIFSIGNALED(end->status) && shared.fault.inCpuLibrary));
-  IsolatedRun result =
-      libraryFailed ? replay(machine, file, timed, makeFiles, *end, shared, deadline) : judged(end);
+  std::optional<IsolatedRun> came = cameBeforeTheEnd(end, shared);
+  IsolatedRun result = came            ? *std::move(came)
+                       : libraryFailed ? replay(machine, file, timed, makeFiles, *end, shared, deadline)
+                                       : judged(end);
   if (shared.outputError != 0) result.outputError = std::strerror(shared.outputError);
   munmap(page, sizeof(Shared));
   return result;

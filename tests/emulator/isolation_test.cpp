@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dosrun/report.h"
 #include "emulator/isolation.h"
@@ -187,6 +188,25 @@ TEST(Isolation, ARepetitionThatCrashesTooStillReportsTheMachineWhereItStopped) {
   EXPECT_EQ(run.outcome.instructions, 4u);
   std::string report = ReportOf(run);
   EXPECT_NE(report.find("\n  \"stop\": \"CPU fault\",\n"), std::string::npos) << report;
+}
+
+TEST(Isolation, AChildSlowOnlyOnItsWayOutComesBackAsItsRunEnded) {
+  sim::Machine machine(sim::machines::VgaAnalogColour());
+  emulator::Options options;
+  options.timeLimit = std::chrono::seconds(1);
+  auto start = std::chrono::steady_clock::now();
+  // The child's exit takes far longer than the limit and the grace, as a
+  // sanitizer's leak check may on a large heap.
+  emulator::IsolatedRun run =
+      emulator::RunIsolated(machine, FiveInstructions, options, [](const sim::Machine& m, const emulator::Outcome& o) {
+        std::atexit([] { sleep(60); });
+        return Report(m, o);
+      });
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
+  EXPECT_EQ(run.outcome.instructions, 5u);
+  std::string report = ReportOf(run);
+  EXPECT_NE(report.find("\n  \"exitCode\": 0,\n"), std::string::npos) << report;
 }
 
 TEST(Isolation, AnOrdinaryRunComesBackAsItEnded) {
