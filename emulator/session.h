@@ -13,10 +13,7 @@
 // does: an instruction that starts or runs past offset FFFFh of its code
 // segment, and an access past offset FFFFh of its segment, raise exception
 // 0Dh (0Ch for the stack segment) before they take effect. An 8086 or 80186
-// has no limit: the offset wraps to 0000h. Unicorn goes on to the linear
-// addresses past the segment's end instead, so for the one instruction that
-// reaches there the session puts the bytes from the segment's start in their
-// place, and memory back before the next (see Session::wrapEnd).
+// has no limit: the offset wraps to 0000h (session_wrap.cpp).
 #pragma once
 
 #include <unicorn/unicorn.h>
