@@ -139,7 +139,7 @@ void OnCode(uc_engine*, uint64_t address, uint32_t size, void* user) {
   }
   s.current = static_cast<uint32_t>(address);
   s.currentSize = size;
-  s.instruction = InstructionAt(s.memory, s.current);
+  InstructionAtInto(s.instruction, s.memory, s.current);
   // Memory goes back as the program left it before the next instruction runs.
   if (s.wrapPending) {
     s.pause();
