@@ -38,10 +38,10 @@ bool codePastTheEnd(Session& s, uint32_t size) {
     return true;
   }
   uint16_t cs = static_cast<uint16_t>(s.codeBase >> 4);
-  s.fault(SegmentOverrun, offset >= SegmentEnd
-                              ? "CPU exception 0Dh: the code ran past the end of its segment, " + SegmentOffset(cs, 0xFFFF)
-                              : "CPU exception 0Dh: the instruction at " +
-                                    SegmentOffset(cs, static_cast<uint16_t>(offset)) + " runs past the end of its segment");
+  std::string what = offset >= SegmentEnd ? "the code ran past the end of its segment, " + SegmentOffset(cs, 0xFFFF)
+                                          : "the instruction at " + SegmentOffset(cs, static_cast<uint16_t>(offset)) +
+                                                " runs past the end of its segment";
+  s.fault(SegmentOverrun, "CPU exception 0Dh: " + what);
   return true;
 }
 

@@ -92,12 +92,15 @@ std::string libraryWords(const std::string& said) {
 // A child that failed in our own code, or that ended badly after its run
 // (a sanitizer's finding at exit): what it said goes on to our standard error.
 IsolatedRun childFailure(const ChildEnd& end) {
-  // A standard error that takes none of it leaves the words below as all there is.
-  if (!end.said.empty()) unix_command::WriteAll(STDERR_FILENO, end.said);
-  if (WIFSIGNALED(end.status)) {
-    return internalError("the emulation failed in dosrun's own code (signal " + SignalName(WTERMSIG(end.status)) + ")");
+  std::string unsaid;
+  if (!end.said.empty() && !unix_command::WriteAll(STDERR_FILENO, end.said)) {
+    unsaid = std::string(" (what it said cannot be passed on: ") + std::strerror(errno) + ")";
   }
-  return internalError("the emulation process ended with status " + std::to_string(WEXITSTATUS(end.status)));
+  if (WIFSIGNALED(end.status)) {
+    return internalError("the emulation failed in dosrun's own code (signal " + SignalName(WTERMSIG(end.status)) +
+                         ")" + unsaid);
+  }
+  return internalError("the emulation process ended with status " + std::to_string(WEXITSTATUS(end.status)) + unsaid);
 }
 
 // Why the first child did not come back, as the outcome will say it.

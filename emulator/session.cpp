@@ -281,7 +281,8 @@ void Session::beforeCpuWrite(uint64_t at, int size, uint64_t value) {
   guarded([&] {
     for (int i = 0; i < size; ++i) {
       uint64_t a = at + i;
-      if (sim::Machine::writeWatched(a)) machine.afterWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(value >> (8 * i)));
+      if (!sim::Machine::writeWatched(a)) continue;
+      machine.afterWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(value >> (8 * i)));
     }
   });
 }

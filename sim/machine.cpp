@@ -99,8 +99,8 @@ bool Machine::fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_
     size_t filled = 0;
     for (; piece - filled >= sizeof block; filled += sizeof block) std::memcpy(at + filled, block, sizeof block);
     std::memcpy(at + filled, block, piece - filled);
-    lowOrVideo = lowOrVideo || address < LowMemoryEnd ||
-                 (address < VideoMemoryEnd && address + piece > VideoMemoryStart);
+    lowOrVideo = lowOrVideo || address < LowMemory.to ||
+                 (address < VideoMemory.to && address + piece > VideoMemory.from);
     done += piece;
     offset = static_cast<uint16_t>(offset + piece);
   }
