@@ -64,7 +64,6 @@ void onFault(int signal, siginfo_t*, void* context) {
     if (FaultSignals[i] == signal && !library) sigaction(signal, &previousActions[i], nullptr);
   }
   if (library) {
-    record->signal = signal;
     record->inCpuLibrary = true;
     ::signal(signal, SIG_DFL);
   }
@@ -74,13 +73,6 @@ void onFault(int signal, siginfo_t*, void* context) {
 }
 
 }  // namespace
-
-bool IsFaultSignal(int signal) {
-  for (int s : FaultSignals) {
-    if (s == signal) return true;
-  }
-  return false;
-}
 
 void WatchFaults(FaultRecord* where) {
   record = where;

@@ -8,14 +8,11 @@ namespace emulator {
 
 // Written by the handler; kept in memory that the watching process shares.
 struct FaultRecord {
-  int signal = 0;             // the fault that ended the process
-  bool inCpuLibrary = false;  // it came from inside the CPU library
+  bool inCpuLibrary = false;  // the fault that ended the process came from inside the CPU library
 };
 
-// SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP and SIGSYS.
-bool IsFaultSignal(int signal);
-
-// From now on in this process: a fault inside the CPU library is recorded in
+// From now on in this process: a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
+// SIGABRT, SIGTRAP or SIGSYS) inside the CPU library is recorded in
 // `record` and ends the process by its signal; one in our own code goes to
 // whatever handled it before (a sanitizer, which reports it), unrecorded.
 void WatchFaults(FaultRecord* record);

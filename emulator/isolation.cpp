@@ -4,15 +4,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "emulator/child_process.h"
 #include "emulator/fault_origin.h"
 #include "emulator/place.h"
 #include "emulator/run_message.h"
+#include "unix/write_all.h"
 
 namespace emulator {
 
@@ -23,6 +27,10 @@ struct Shared {
   Progress progress;
   FaultRecord fault;
   int outputError = 0;  // errno of the first write to standard output that failed
+  // The child made its message: past its deadline, it was ended only on its
+  // way out (a sanitizer's leak check takes a while), and what came is whole
+  // if it reads as a message.
+  bool messageMade = false;
 };
 
 // Ended from outside, as every command in the pipeline or the terminal's
@@ -30,6 +38,16 @@ struct Shared {
 constexpr int OutsideSignals[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 constexpr size_t LongestLibraryLine = 200;
+
+// A run repeated after the first used up its time gets at least this long:
+// enough to make what the files show, within a second past the limit.
+constexpr std::chrono::milliseconds ReplayLeast{300};
+
+// Room for the message a repeated run makes where it stops: reserved, not
+// taken, until written.
+constexpr size_t EarlyMessageRoom = size_t{256} << 20;
+
+using Clock = std::chrono::steady_clock;
 
 IsolatedRun internalError(std::string detail) {
   IsolatedRun run;
@@ -74,13 +92,15 @@ std::string libraryWords(const std::string& said) {
 // A child that failed in our own code, or that ended badly after its run
 // (a sanitizer's finding at exit): what it said goes on to our standard error.
 IsolatedRun childFailure(const ChildEnd& end) {
-  if (!end.said.empty()) {
-    (void)!write(STDERR_FILENO, end.said.data(), end.said.size());
+  std::string unsaid;
+  if (!end.said.empty() && !unix_command::WriteAll(STDERR_FILENO, end.said)) {
+    unsaid = std::string(" (what it said cannot be passed on: ") + std::strerror(errno) + ")";
   }
   if (WIFSIGNALED(end.status)) {
-    return internalError("the emulation failed in dosrun's own code (signal " + SignalName(WTERMSIG(end.status)) + ")");
+    return internalError("the emulation failed in dosrun's own code (signal " + SignalName(WTERMSIG(end.status)) +
+                         ")" + unsaid);
   }
-  return internalError("the emulation process ended with status " + std::to_string(WEXITSTATUS(end.status)));
+  return internalError("the emulation process ended with status " + std::to_string(WEXITSTATUS(end.status)) + unsaid);
 }
 
 // Why the first child did not come back, as the outcome will say it.
@@ -98,19 +118,24 @@ std::string saidByLibrary(const ChildEnd& end) {
 // that fails, the rest is dropped, and the error kept for the parent.
 void passOutputTo(sim::Machine& machine, int fd, int* error) {
   machine.standardOutput().connect([fd, error](const char* data, size_t length) {
-    while (length > 0 && *error == 0) {
-      ssize_t written = write(fd, data, length);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) *error = errno;
-      if (written <= 0) return;
-      data += written;
-      length -= static_cast<size_t>(written);
-    }
+    if (*error == 0 && !unix_command::WriteAll(fd, std::string_view(data, length))) *error = errno;
   });
 }
 
-std::chrono::milliseconds deadlineOf(const Options& options) {
-  return options.timeLimit.count() > 0 ? options.timeLimit + IsolationGrace : std::chrono::milliseconds(0);
+// How long a child may take, from now, to finish a run whose time limit
+// ends at `deadline` (none without a limit).
+std::chrono::milliseconds childDeadline(const Options& options, Clock::time_point deadline) {
+  if (options.timeLimit.count() == 0) return std::chrono::milliseconds(0);
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()) + IsolationGrace;
+  return std::max(left, std::chrono::milliseconds(1));
+}
+
+// A child ended past its deadline on its way out, its message made and come.
+std::optional<IsolatedRun> cameBeforeTheEnd(const base::Result<ChildEnd>& end, const Shared& shared) {
+  if (!end || !end->pastDeadline || end->endSignal != 0 || !shared.messageMade) return std::nullopt;
+  base::Result<IsolatedRun> run = FromRunMessage(end->message);
+  if (!run) return std::nullopt;
+  return *std::move(run);
 }
 
 // The message of a child that ended cleanly, or what else its end means.
@@ -132,49 +157,146 @@ IsolatedRun judged(const base::Result<ChildEnd>& end) {
   return *std::move(run);
 }
 
-// The run again, to the instruction the failed one was on; the outcome says
-// what happened there, and `makeFiles` sees the machine as it was.
+// What a repetition says of the first run: why it did not come back, and where.
+struct FirstFailure {
+  Stop stop;
+  std::string why;    // as failureText says it
+  std::string words;  // of the CPU library, as saidByLibrary gives them
+  Progress reached;
+};
+
+std::string linearPlace(uint32_t address) {
+  char place[16];
+  std::snprintf(place, sizeof place, "%05Xh", static_cast<unsigned>(address));
+  return place;
+}
+
+// The repetition stopped at its budget, where the first failed.
+void asTheFirstRun(Outcome& o, const FirstFailure& first) {
+  o.stop = first.stop;
+  o.vector = 0;
+  o.detail = first.why + " on the instruction at " + SegmentOffset(o.cs, o.ip) + " after " +
+             std::to_string(o.instructions) + " instructions, or on the code right after it" + first.words;
+}
+
+// The repetition's time ran out before it got there: where the first failed,
+// and the machine as the repetition left it.
+void shortOfTheFirstRun(Outcome& o, const FirstFailure& first) {
+  o.stop = first.stop;
+  o.vector = 0;
+  o.detail = first.why + " at linear address " + linearPlace(first.reached.address) + " after " +
+             std::to_string(first.reached.instructions) + " instructions (the machine as it was at " +
+             SegmentOffset(o.cs, o.ip) + " after " + std::to_string(o.instructions) +
+             " instructions, where the time ran out to repeat the run)" + first.words;
+}
+
+// A message written into memory shared with the waiting process: its bytes
+// first, then their count, which the reader takes as the sign it is whole.
+struct MessageRoom {
+  volatile size_t length;
+  char bytes[1];
+};
+
+constexpr size_t MessageRoomBytes = EarlyMessageRoom - offsetof(MessageRoom, bytes);
+
+// Makes the repetition's message at its budget, before the CPU library goes
+// on with the block of code it is in: the first run may have crashed on the
+// rest of it, and then so does this one.
+class EarlyMessage : public RunHooks {
+ public:
+  EarlyMessage(const FileMaker& makeFiles, const FirstFailure& first, MessageRoom* room)
+      : makeFiles_(makeFiles), first_(first), room_(room) {}
+
+  void atBudget(const sim::Machine& machine, const Outcome& outcome) override {
+    // Called inside the CPU library: nothing may unwind through it, and
+    // what cannot be made here is made again once the run comes back.
+    try {
+      IsolatedRun run;
+      run.outcome = outcome;
+      asTheFirstRun(run.outcome, first_);
+      run.files = makeFiles_(machine, run.outcome);
+      std::string message = RunMessage(run);
+      if (message.empty() || message.size() > MessageRoomBytes) return;
+      std::memcpy(room_->bytes, message.data(), message.size());
+      room_->length = message.size();
+    } catch (...) {
+    }
+  }
+
+ private:
+  const FileMaker& makeFiles_;
+  const FirstFailure& first_;
+  MessageRoom* room_;
+};
+
+// The repetition crashed too, with no message made: the place is all there is.
+IsolatedRun placeOnly(const FirstFailure& first) {
+  IsolatedRun run;
+  Outcome& o = run.outcome;
+  uint64_t before = first.reached.instructions > 0 ? first.reached.instructions - 1 : 0;
+  o.stop = first.stop;
+  o.address = first.reached.address;
+  o.instructions = before;
+  o.detail = first.why + " at linear address " + linearPlace(first.reached.address) + " after " +
+             std::to_string(before) + " instructions (no report: the run could not be repeated)" + first.words;
+  return run;
+}
+
+// The run again, to the instruction the failed one was on, within what is
+// left of the time limit that ends at `deadline`; the outcome says what
+// happened there, and `makeFiles` sees the machine as it was.
 IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Options options,
-                   const FileMaker& makeFiles, const ChildEnd& failed, Shared& shared) {
-  Progress reached = shared.progress;
-  uint64_t before = reached.instructions > 0 ? reached.instructions - 1 : 0;
-  options.instructionBudget = before;
+                   const FileMaker& makeFiles, const ChildEnd& failed, Shared& shared, Clock::time_point deadline) {
+  FirstFailure first{failed.pastDeadline ? Stop::TimeLimit : Stop::CpuFault, failureText(failed),
+                     saidByLibrary(failed), shared.progress};
+  options.instructionBudget = first.reached.instructions > 0 ? first.reached.instructions - 1 : 0;
   options.freeTranslatedCode = false;
   shared.progress = Progress{};
   options.progress = &shared.progress;
-  Stop stop = failed.pastDeadline ? Stop::TimeLimit : Stop::CpuFault;
-  std::string why = failureText(failed), words = saidByLibrary(failed);
+  // Charged what the first run spent, and no less than enough to make the files.
+  Clock::time_point replayDeadline = std::max(deadline, Clock::now() + ReplayLeast);
+  options.timeStarted = replayDeadline - options.timeLimit;
+  void* page = mmap(nullptr, EarlyMessageRoom, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE,
+                    -1, 0);
+  if (page == MAP_FAILED) return internalError(std::string("cannot share memory: ") + std::strerror(errno));
+  auto* room = static_cast<MessageRoom*>(page);
+  room->length = 0;
   shared.fault = FaultRecord{};
-  base::Result<ChildEnd> end = RunInChild(deadlineOf(options), [&](int) {
+  shared.messageMade = false;
+  base::Result<ChildEnd> end = RunInChild(childDeadline(options, replayDeadline), [&](int) {
     WatchFaults(&shared.fault);
     machine.standardOutput().connect({});
+    EarlyMessage early(makeFiles, first, room);
     IsolatedRun run;
-    run.outcome = Run(machine, file, options);
+    run.outcome = Run(machine, file, options, &early);
     Outcome& o = run.outcome;
-    // Stopped where the first run failed; any other end (the program's own)
-    // is reported as it is.
+    // Any other end (the program's own) is reported as it is.
     if (o.stop == Stop::BudgetExhausted) {
-      o.stop = stop;
-      o.vector = 0;
-      o.detail = why + " on the instruction at " + SegmentOffset(o.cs, o.ip) + " after " +
-                 std::to_string(o.instructions) + " instructions, or on the code right after it" + words;
+      asTheFirstRun(o, first);
+    } else if (o.stop == Stop::TimeLimit) {
+      shortOfTheFirstRun(o, first);
     }
     run.files = makeFiles(machine, o);
-    return RunMessage(run);
+    std::string message = RunMessage(run);
+    shared.messageMade = true;
+    return message;
   });
-  if (!end || end->endSignal || endedFromOutside(*end) || EndedCleanly(*end)) return judged(end);
-  if (!end->pastDeadline && !(WIFSIGNALED(end->status) && shared.fault.inCpuLibrary)) return childFailure(*end);
-  // The repetition crashed too: the place is all there is.
-  IsolatedRun run;
-  Outcome& o = run.outcome;
-  o.stop = stop;
-  o.address = reached.address;
-  o.instructions = before;
-  char place[16];
-  std::snprintf(place, sizeof place, "%05Xh", reached.address);
-  o.detail = why + " at linear address " + place + " after " + std::to_string(before) +
-             " instructions (no report: the run could not be repeated)" + words;
-  return run;
+  IsolatedRun result;
+  std::optional<IsolatedRun> came = cameBeforeTheEnd(end, shared);
+  if (came) {
+    result = *std::move(came);
+  } else if (!end || end->endSignal || endedFromOutside(*end) || EndedCleanly(*end)) {
+    result = judged(end);
+  } else if (!end->pastDeadline && !(WIFSIGNALED(end->status) && shared.fault.inCpuLibrary)) {
+    result = childFailure(*end);
+  } else if (room->length > 0) {
+    base::Result<IsolatedRun> early = FromRunMessage(std::string(room->bytes, room->length));
+    result = early ? *std::move(early) : internalError(early.error());
+  } else {
+    result = placeOnly(first);
+  }
+  munmap(page, EarlyMessageRoom);
+  return result;
 }
 
 }  // namespace
@@ -184,20 +306,29 @@ IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file,
   void* page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return internalError(std::string("cannot share memory: ") + std::strerror(errno));
   Shared& shared = *new (page) Shared;
-  Options watched = options;
+  // The time limit holds for the whole run, the repetition included.
+  Options timed = options;
+  timed.timeStarted = options.timeStarted.value_or(Clock::now());
+  Clock::time_point deadline = *timed.timeStarted + options.timeLimit;
+  Options watched = timed;
   watched.progress = &shared.progress;
 
-  base::Result<ChildEnd> end = RunInChild(deadlineOf(options), [&](int standardOutput) {
+  base::Result<ChildEnd> end = RunInChild(childDeadline(options, deadline), [&](int standardOutput) {
     WatchFaults(&shared.fault);
     passOutputTo(machine, standardOutput, &shared.outputError);
     IsolatedRun run;
     run.outcome = Run(machine, file, watched);
     run.files = makeFiles(machine, run.outcome);
-    return RunMessage(run);
+    std::string message = RunMessage(run);
+    shared.messageMade = true;
+    return message;
   });
   bool libraryFailed = end && end->endSignal == 0 &&
                        (end->pastDeadline || (WIFSIGNALED(end->status) && shared.fault.inCpuLibrary));
-  IsolatedRun result = libraryFailed ? replay(machine, file, options, makeFiles, *end, shared) : judged(end);
+  std::optional<IsolatedRun> came = cameBeforeTheEnd(end, shared);
+  IsolatedRun result = came            ? *std::move(came)
+                       : libraryFailed ? replay(machine, file, timed, makeFiles, *end, shared, deadline)
+                                       : judged(end);
   if (shared.outputError != 0) result.outputError = std::strerror(shared.outputError);
   munmap(page, sizeof(Shared));
   return result;

@@ -41,14 +41,21 @@ struct IsolatedRun {
 // child with its output to nowhere, up to the instruction it was on. The
 // outcome is then a CpuFault (a TimeLimit) at that instruction, with the last
 // line the library printed, and `makeFiles` sees the machine as it was just
-// before it. A fault in our own code is an InternalError, never put down to
-// the program; what the child wrote on its standard error (a sanitizer's
-// report) then goes to this process's standard error. Otherwise nothing the
-// child writes there is shown.
+// before it; made there, before the library goes on, in case it crashes
+// again on the same code. The repetition is charged the time the first run
+// spent (with a little more, if that was all, to make the files), so that
+// the whole ends within the limit and a second; where its time runs out
+// first, the outcome names the first run's place, and `makeFiles` sees the
+// machine as the repetition left it. A fault in our own code is an
+// InternalError, never put down to the program; what the child wrote on its
+// standard error (a sanitizer's report) then goes to this process's standard
+// error. Otherwise nothing the child writes there is shown.
 IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options,
                         const FileMaker& makeFiles);
 
-// How long past its time limit a child may take before it is ended.
-constexpr std::chrono::milliseconds IsolationGrace{5000};
+// How long past its time limit a child may take before it is ended: the run
+// stops itself at the limit, but the CPU library may be busy in a block of
+// code it translates again and again.
+constexpr std::chrono::milliseconds IsolationGrace{250};
 
 }  // namespace emulator

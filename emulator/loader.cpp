@@ -17,16 +17,19 @@ constexpr uint16_t ComLoadOffset = PspParagraphs * 16;
 
 uint16_t wordAt(const std::vector<uint8_t>& file, size_t at) { return file[at] | (file[at + 1] << 8); }
 
-LoadResult refuse(uint16_t error, std::string detail) {
-  LoadResult result;
-  result.error = error;
-  result.detail = std::move(detail);
-  return result;
-}
+// DOS's refusal, with its error code.
+struct Refusal {
+  uint16_t& dosError;
+  base::Failure operator()(uint16_t error, std::string detail) const {
+    dosError = error;
+    return base::Failure{std::move(detail)};
+  }
+};
 
 uint16_t paragraphsFor(uint32_t bytes) { return static_cast<uint16_t>((bytes + 15) / 16); }
 
-LoadResult loadExe(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t psp, uint16_t available) {
+base::Result<EntryState> loadExe(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t psp,
+                                 uint16_t available, const Refusal& refuse) {
   if (file.size() < sizeof(mz::Header)) return refuse(InvalidFormat, "the MZ header is cut short");
   mz::Header h;
   std::memcpy(&h, file.data(), sizeof h);
@@ -58,12 +61,11 @@ LoadResult loadExe(sim::Machine& machine, const std::vector<uint8_t>& file, uint
   entry.ds = entry.es = psp;
   entry.loadSegment = load;
   entry.imageParagraphs = paragraphsFor(imageBytes);
-  LoadResult result;
-  result.entry = entry;
-  return result;
+  return entry;
 }
 
-LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t psp, uint16_t available) {
+base::Result<EntryState> loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t psp,
+                                 uint16_t available, const Refusal& refuse) {
   if (file.size() > 0xFF00 - 2) return refuse(InvalidFormat, "a COM program must fit in one segment");
   uint32_t needed = paragraphsFor(ComLoadOffset + file.size() + 2);
   if (needed > available) return refuse(InsufficientMemory, "the COM program does not fit below the top of memory");
@@ -78,19 +80,18 @@ LoadResult loadCom(sim::Machine& machine, const std::vector<uint8_t>& file, uint
   machine.storeWord(psp, entry.sp, 0);
   entry.loadSegment = psp;
   entry.imageParagraphs = paragraphsFor(file.size());
-  LoadResult result;
-  result.entry = entry;
-  return result;
+  return entry;
 }
 
 }  // namespace
 
-LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file) {
+base::Result<EntryState> Load(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t& dosError) {
   uint16_t psp = machine.programSegmentPrefix();
   uint16_t top = machine.fetchWord(psp, PspMemoryTop);
   uint16_t available = top > psp ? static_cast<uint16_t>(top - psp) : 0;
   bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
-  return exe ? loadExe(machine, file, psp, available) : loadCom(machine, file, psp, available);
+  Refusal refuse{dosError};
+  return exe ? loadExe(machine, file, psp, available, refuse) : loadCom(machine, file, psp, available, refuse);
 }
 
 }  // namespace emulator

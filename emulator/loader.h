@@ -4,10 +4,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "sim/machine.h"
 
 namespace emulator {
@@ -19,14 +18,10 @@ struct EntryState {
   uint16_t imageParagraphs = 0;  // of the load image
 };
 
-struct LoadResult {
-  std::optional<EntryState> entry;
-  uint16_t error = 0;  // DOS error code when refused: 8 = not enough memory, 11 = bad format
-  std::string detail;
-};
-
 // Copies `file` into the machine below the top of memory that its PSP names,
 // as DOS does: MZ at PSP+10h with its relocations applied, COM at PSP:0100h.
-LoadResult Load(sim::Machine& machine, const std::vector<uint8_t>& file);
+// When DOS refuses it, why, and DOS's error code in `dosError` (8 = not
+// enough memory, 11 = bad format).
+base::Result<EntryState> Load(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t& dosError);
 
 }  // namespace emulator

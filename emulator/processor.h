@@ -1,12 +1,19 @@
-// The processor a run models. Unicorn emulates a 386; for an 8086, 80186 or
-// 80286 the runner ends the run at an instruction that processor does not
-// have, as an invalid instruction, and corrects the FLAGS word PUSHF stores
+// The processor a run models. Unicorn emulates a later processor than a
+// 386; for each the runner ends the run at an instruction that processor
+// does not have, as an invalid instruction, and corrects the FLAGS word PUSHF stores
 // to what that processor stores.
 //
 //   bits 12-15 of FLAGS as PUSHF stores them
 //   8086, 80186   always ones
 //   80286         always zeros (in real mode POPF and IRET cannot set them)
 //   386           IOPL (12-13) and NT (14) as last written, bit 15 zero
+//
+// A 386 has the two-byte opcodes listed in processor.cpp and raises 06h on
+// any other (unicorn runs those of later processors, and 0F 05 as a no-op);
+// it raises 06h, too, on LOCK before any instruction but those that change
+// a memory operand in place: ADD, ADC, AND, OR, SBB, SUB, XOR, NOT, NEG,
+// INC, DEC, XCHG, and BT, BTS, BTR, BTC, to memory. Its undocumented
+// LOADALL (0F 07) is not emulated.
 //
 // An 8086 runs 0Fh as POP CS; the model takes it as an invalid instruction,
 // as the 80186 does. An 80286 has, of the two-byte opcodes, those a program
@@ -26,6 +33,7 @@
 #include <optional>
 #include <string_view>
 
+#include "emulator/instruction.h"
 #include "sim/machine.h"
 
 namespace emulator {
@@ -36,14 +44,8 @@ enum class Processor : uint8_t { I8086, I80186, I80286, I80386 };
 const char* ProcessorName(Processor processor);
 std::optional<Processor> ProcessorNamed(std::string_view name);
 
-struct LackedInstruction {
-  const char* name;
-  bool invalid;  // the processor raises the invalid-opcode exception; otherwise not emulated
-};
-
-// The instruction that starts at `code` (with at most `length` bytes to
-// read), if `processor` does not have it.
-const LackedInstruction* InstructionLacked(Processor processor, const uint8_t* code, size_t length);
+// What `i` is, if `processor` does not have it or refuses it in this form.
+const RefusedInstruction* InstructionLacked(Processor processor, const Instruction& i);
 
 // Whether an offset past FFFFh wraps within its segment on `processor`.
 bool OffsetsWrap(Processor processor);
@@ -61,9 +63,9 @@ class ProcessorModel {
 
   Processor processor() const { return processor_; }
 
-  // Before the instruction at linear `address` runs: what it is if the
-  // processor lacks it; otherwise nullptr, and a PUSHF is noted.
-  const LackedInstruction* beforeInstruction(const sim::Machine& machine, uint32_t address);
+  // Before `i` runs: what it is if the processor lacks it; otherwise
+  // nullptr, and a PUSHF is noted.
+  const RefusedInstruction* beforeInstruction(const Instruction& i);
   // A write of the CPU: the value as this processor writes it.
   uint64_t written(uint32_t address, int size, uint64_t value);
   // Once the noted instruction has run: its corrected word into memory.

@@ -40,16 +40,15 @@ struct Progress {
 struct Options {
   uint64_t instructionBudget = 50'000'000;
   std::chrono::milliseconds timeLimit{0};  // of wall-clock time; 0 = none
+  // When the time limit began to count, if before the run (a run repeated
+  // is charged what the first spent); otherwise from the run's start.
+  std::optional<std::chrono::steady_clock::time_point> timeStarted;
   Progress* progress = nullptr;
   // Drop the translated code before closing unicorn, which frees what
   // uc_close would leak. Unicorn may crash on that as it crashes when its
   // buffer for translated code fills, so a run repeated to just before such
   // a crash leaves it.
   bool freeTranslatedCode = true;
-  // For tests of how a failing CPU library is reported: the unicorn call of
-  // this name ("uc_open", "uc_hook_add", "uc_ctl_set_exits", ...) fails, as
-  // if the library had run out of memory, wherever the runner makes it.
-  std::string failingCall;
   Processor processor = Processor::I80386;
 };
 
@@ -65,8 +64,23 @@ struct Outcome {
   std::optional<EntryState> entry;
 };
 
+// What a caller adds to a run: told of moments in it, asked at others.
+class RunHooks {
+ public:
+  virtual ~RunHooks() = default;
+  // The run stopped at its instruction budget, with the machine as it is
+  // there: told at once, while the CPU library may still crash on the rest
+  // of the block of code it is in before the run comes back.
+  virtual void atBudget(const sim::Machine&, const Outcome&) {}
+  // Whether the CPU library's call of this name ("uc_open", "uc_hook_add",
+  // ...) is to fail, as if the library had run out of memory: for a test
+  // of how a failing library is reported.
+  virtual bool failsCall(const char*) { return false; }
+};
+
 // Loads and runs `file` on `machine` until it ends or is stopped.
-Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options = {});
+Outcome Run(sim::Machine& machine, const std::vector<uint8_t>& file, const Options& options = {},
+            RunHooks* hooks = nullptr);
 
 
 }  // namespace emulator

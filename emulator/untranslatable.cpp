@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "emulator/prefixes.h"
 
 namespace emulator {
 
@@ -14,36 +13,27 @@ constexpr uint8_t Lock = 0xF0;
 // opcode or a prefix. Most of memory fails this test, so a scan is quick.
 bool mayStart(uint8_t byte) { return byte == 0xFF || byte == 0x0F || IsPrefix(byte); }
 
-int mod(int modrm) { return modrm >> 6; }
-int reg(int modrm) { return (modrm >> 3) & 7; }
-
-const Untranslatable FarWithRegister{"far CALL or JMP with a register operand (FF /3, FF /5)", true};
-const Untranslatable LockedCompare{"LOCK with CMP or CMPS", true};
-const Untranslatable LockedBitTest{"LOCK with BT, BTS, BTR or BTC on a register", true};
-const Untranslatable DebugRegisterWrite{"MOV to DR5 or DR7 (debug breakpoints are not emulated)", false};
+const RefusedInstruction FarWithRegister{"far CALL or JMP with a register operand (FF /3, FF /5)", true};
+const RefusedInstruction LockedCompare{"LOCK with CMP or CMPS", true};
+const RefusedInstruction LockedBitTest{"LOCK with BT, BTS, BTR or BTC on a register", true};
+const RefusedInstruction DebugRegisterWrite{"MOV to DR5 or DR7 (debug breakpoints are not emulated)", false};
 
 }  // namespace
 
-const Untranslatable* UntranslatableAt(const uint8_t* code, size_t length) {
-  size_t limit = length < LongestInstruction ? length : LongestInstruction;
-  size_t i = 0;
-  bool lock = false;
-  while (i < limit && IsPrefix(code[i])) lock |= code[i++] == Lock;
-  auto byte = [&](size_t k) { return i + k < limit ? code[i + k] : -1; };
-  int opcode = byte(0);
-  if (opcode == 0xFF) {
-    int modrm = byte(1);
-    bool far = modrm >= 0 && (reg(modrm) == 3 || reg(modrm) == 5);
-    return far && mod(modrm) == 3 ? &FarWithRegister : nullptr;
+const RefusedInstruction* Untranslatable(const Instruction& i) {
+  bool lock = i.prefixes.lock;
+  if (i.opcode == 0xFF) {
+    bool far = i.reg() == 3 || i.reg() == 5;
+    return i.holds(2) && far && !i.memoryOperand() ? &FarWithRegister : nullptr;
   }
-  if (lock && (opcode == 0x38 || opcode == 0x39 || opcode == 0xA6 || opcode == 0xA7)) return &LockedCompare;
-  if (opcode == 0x0F) {
-    int second = byte(1), modrm = byte(2);
-    if (modrm < 0) return nullptr;
-    if (second == 0x23 && (reg(modrm) == 5 || reg(modrm) == 7)) return &DebugRegisterWrite;
+  uint8_t op = i.opcode;
+  if (lock && i.holds(1) && (op == 0x38 || op == 0x39 || op == 0xA6 || op == 0xA7)) return &LockedCompare;
+  if (i.twoByte() && i.holds(3)) {
+    uint8_t second = i.second;
+    if (second == 0x23 && (i.reg() == 5 || i.reg() == 7)) return &DebugRegisterWrite;
     bool bitTest = second == 0xA3 || second == 0xAB || second == 0xB3 || second == 0xBB ||
-                   (second == 0xBA && reg(modrm) >= 4);
-    if (lock && bitTest && mod(modrm) == 3) return &LockedBitTest;
+                   (second == 0xBA && i.reg() >= 4);
+    if (lock && bitTest && !i.memoryOperand()) return &LockedBitTest;
   }
   return nullptr;
 }
@@ -81,7 +71,7 @@ bool UntranslatableWatch::scan(uint32_t from, uint32_t to, const uint8_t* view, 
       place += 7;
       continue;
     }
-    if (mayStart(*code) && UntranslatableAt(code, viewEnd - place)) found |= places_.insert(place).second;
+    if (mayStart(*code) && Untranslatable(Decode(code, viewEnd - place))) found |= places_.insert(place).second;
   }
   return found;
 }

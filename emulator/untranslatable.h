@@ -19,16 +19,12 @@
 #include <cstdint>
 #include <set>
 
+#include "emulator/instruction.h"
+
 namespace emulator {
 
-struct Untranslatable {
-  const char* name;
-  bool invalid;  // the invalid-opcode exception on a real CPU; otherwise an instruction not emulated
-};
-
-// The instruction that starts at `code` (with at most `length` bytes to read),
-// if it is one of those above.
-const Untranslatable* UntranslatableAt(const uint8_t* code, size_t length);
+// What `i` is, if it is one of those above.
+const RefusedInstruction* Untranslatable(const Instruction& i);
 
 // The places in `memory` where such an instruction begins.
 class UntranslatableWatch {

@@ -42,7 +42,11 @@ void DosServices::writeHandle(Registers& r) {
   size_t written = output_.accept(bytes.data(), bytes.size());
   if (output_.target() == StandardOutput::Target::Console) {
     VideoBios& video = machine_.videoBios();
-    for (size_t i = 0; i < written; ++i) video.teletype(static_cast<uint8_t>(bytes[i]), video.displayedPage());
+    // Each line feed on the last row scrolls the whole page, which on a
+    // large screen takes a while: a caller out of time stops the drawing.
+    for (size_t i = 0; i < written && !machine_.timeUp(); ++i) {
+      video.teletype(static_cast<uint8_t>(bytes[i]), video.displayedPage());
+    }
   }
   r.setFlag(CarryFlag, false);
   r.ax = static_cast<uint16_t>(written);

@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint16_t Bda = BiosDataSegment;
 
-constexpr uint32_t TickCount = LinearAddress(BiosDataSegment, TimerTicks);
-
 }  // namespace
 
 Machine::Machine() : Machine(machines::VgaAnalogColour()) {}
@@ -101,8 +99,8 @@ bool Machine::fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_
     size_t filled = 0;
     for (; piece - filled >= sizeof block; filled += sizeof block) std::memcpy(at + filled, block, sizeof block);
     std::memcpy(at + filled, block, piece - filled);
-    lowOrVideo = lowOrVideo || address < LowMemoryEnd ||
-                 (address < VideoMemoryEnd && address + piece > VideoMemoryStart);
+    lowOrVideo = lowOrVideo || address < LowMemory.to ||
+                 (address < VideoMemory.to && address + piece > VideoMemory.from);
     done += piece;
     offset = static_cast<uint16_t>(offset + piece);
   }
@@ -201,12 +199,8 @@ void Machine::seedProgramSegmentPrefix() {
 
 // --- Memory as the program sees it ------------------------------------------
 
-bool Machine::isVideoAddress(uint32_t address) const {
-  return address >= VideoMemoryStart && address < VideoMemoryEnd;
-}
-
 void Machine::beforeRead(uint32_t address) {
-  if (address >= TickCount && address < TickCount + 4) {
+  if (readWatched(address)) {
     standardInput().programActed();
     if (observer_) observer_->beforeTickRead(*this);
     timer_.spend(TickReadCost);
@@ -214,15 +208,15 @@ void Machine::beforeRead(uint32_t address) {
 }
 
 void Machine::afterWrite(uint32_t address, uint8_t value) {
-  if (address < LowMemoryEnd || isVideoAddress(address)) standardInput().programActed();
+  if (writeWatched(address)) standardInput().programActed();
   if (!record_.enabled()) return;
-  if (address < LowMemoryEnd) {
+  if (within(LowMemory, address)) {
     Event event(Event::Kind::LowMemoryWrite);
     event.address = address;
     event.value = value;
     record_.add(std::move(event));
   }
-  if (isVideoAddress(address)) {
+  if (within(VideoMemory, address)) {
     Event event(Event::Kind::VideoWrite);
     event.address = address;
     event.value = value;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -136,6 +137,18 @@ class Machine {
   // tick count, and after a write to low memory (below 500h) or video memory.
   void beforeRead(uint32_t address);
   void afterWrite(uint32_t address, uint8_t value);
+  // The addresses whose reads and writes the machine must see.
+  static constexpr MemoryRange TickCount{LinearAddress(BiosDataSegment, TimerTicks),
+                                         LinearAddress(BiosDataSegment, TimerTicks) + 4};
+  static constexpr MemoryRange LowMemory{0, LowMemoryEnd};
+  static constexpr MemoryRange VideoMemory{VideoMemoryStart, VideoMemoryEnd};
+  static constexpr bool within(const MemoryRange& range, uint64_t address) {
+    return address >= range.from && address < range.to;
+  }
+  static constexpr bool readWatched(uint64_t address) { return within(TickCount, address); }
+  static constexpr bool writeWatched(uint64_t address) {
+    return within(LowMemory, address) || within(VideoMemory, address);
+  }
   uint8_t inPort(uint16_t port);
   void setInterruptFlag(bool enabled);
   bool interruptsEnabled() const { return interruptsEnabled_; }
@@ -197,13 +210,18 @@ class Machine {
   const Record& record() const { return record_; }
   size_t unexpectedCalls() const { return record_.count(Event::Kind::Unexpected); }
 
+  // Asked by a service that can run long (a write of many line feeds, each
+  // scrolling the screen), between its steps: whether its caller's time is
+  // up, in which case it stops there. Nothing: never.
+  void setTimeUp(std::function<bool()> timeUp) { timeUp_ = std::move(timeUp); }
+  bool timeUp() const { return timeUp_ && timeUp_(); }
+
   void setObserver(Observer* observer) { observer_ = observer; }
   Observer* observer() const { return observer_; }
 
  private:
   void seedBiosDataArea();
   void seedProgramSegmentPrefix();
-  bool isVideoAddress(uint32_t address) const;
   // `value` into the `count` words from segment:offset on, straight into
   // memory; whether any of their bytes lies in low memory or video memory.
   bool fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
@@ -220,6 +238,7 @@ class Machine {
   bool interruptsEnabled_ = true;
   Record record_;
   Observer* observer_ = nullptr;
+  std::function<bool()> timeUp_;
   Timer timer_{*this};
   StatusPorts statusPorts_{*this};
   VideoBios video_{*this};

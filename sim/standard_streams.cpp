@@ -1,7 +1,5 @@
 #include "sim/standard_streams.h"
 
-#include <stdexcept>
-
 #include "platform/pc.h"
 
 namespace sim {
@@ -52,7 +50,7 @@ std::optional<uint8_t> StandardInput::poll() {
   }
   if (queue_.empty()) {
     if (++unanswerablePolls_ > PatienceInPolls) {
-      throw std::runtime_error("the program waits for a key that nobody types");
+      throw UnansweredKeyWait();
     }
     // Redirected input at its end answers an end-of-file byte, so that a
     // wait for a key ends instead of hanging.

@@ -6,9 +6,18 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace sim {
+
+// Thrown by a poll for a key when the program waits for one that nobody
+// types (see StandardInput::PatienceInPolls): the only way a service gives
+// up on a program.
+class UnansweredKeyWait : public std::runtime_error {
+ public:
+  UnansweredKeyWait() : std::runtime_error("the program waits for a key that nobody types") {}
+};
 
 class StandardOutput {
  public:

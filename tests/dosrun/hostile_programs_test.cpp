@@ -120,6 +120,15 @@ const Bytes KeyPollLoopReadingTheTicks = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0xB4, 0x
 // again: MOV AH,06h; MOV DL,0FFh; INT 21h; DEC AL; JNZ again; MOV AX,4C00h; INT 21h:
 // polls until it reads a byte 01h, which its own bytes, as its input, do not hold.
 const Bytes KeyPollUntil01h = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xFE, 0xC8, 0x75, 0xF6, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+const Bytes LineFeeds = {0xB8, 0x00, 0x10, 0x8E, 0xC0, 0x8E, 0xD8, 0x31, 0xFF, 0xB9, 0xFF, 0xFF, 0xB0, 0x0A, 0xF3,
+                         0xAA, 0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x31, 0xD2, 0xCD, 0x21, 0xEB, 0xF2};
+
+Bytes Joined(std::initializer_list<Bytes> parts) {
+  Bytes all;
+  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
 const std::string ReportOf = "--report";
 // `words` after the longest time limit, for a run of seconds that its budget
 // or a fault ends: dosrun's time limit is of wall-clock time, which a busy
@@ -177,6 +186,31 @@ const std::vector<HostileCase> Cases = {
       0xCD, 0x21},
      {"--time-limit", "1", ReportOf, "{folder}/report.json", "{program}"}, 106,
      "dosrun: time limit exhausted: the time limit of 1000 ms ran out at ", "\"time limit exhausted\"", -1, 30, 30},
+    // The time limit holds for the whole of dosrun, whatever the program keeps it busy with: the
+    // limit of 2 s, the second a run may take past it, and 1.5 s for a busy machine.
+    // MOV AX,1000h; MOV ES,AX; MOV DS,AX; XOR DI,DI; MOV CX,0FFFFh; MOV AL,0Ah; REP STOSB;
+    // again: MOV AH,40h; MOV BX,1; MOV CX,0FFFFh; XOR DX,DX; INT 21h; JMP again: 65,535 line
+    // feeds a call, each one past the last row a scroll of the screen.
+    {"LineFeedsWithinATimeLimit", LineFeeds, {"--time-limit", "2", ReportOf, "{folder}/report.json", "{program}"},
+     106, "dosrun: time limit exhausted: the time limit of 2000 ms ran out at ", "\"time limit exhausted\"", -1, 30,
+     4.5},
+    // The same on a screen of 256 rows of 255 columns, as the data area says (MOV AX,0040h;
+    // MOV ES,AX; MOV WORD ES:[004Ah],00FFh; MOV BYTE ES:[0084h],0FFh first): each scroll
+    // moves 65,280 cells.
+    {"LineFeedsOnAHugeScreenWithinATimeLimit",
+     Joined({{0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0xC7, 0x06, 0x4A, 0x00, 0xFF, 0x00, 0x26, 0xC6, 0x06, 0x84, 0x00,
+              0xFF},
+             LineFeeds}),
+     {"--time-limit", "2", ReportOf, "{folder}/report.json", "{program}"}, 106,
+     "dosrun: time limit exhausted: the time limit of 2000 ms ran out at ", "\"time limit exhausted\"", -1, 30, 4.5},
+    // MOV EAX,0D8FFD8FFh; MOV EBX,EAX; ... MOV EBP,EAX; again: PUSHAD; JMP again: the stack
+    // fills with FF D8, a far CALL through a register at every other byte, each a new place
+    // that unicorn must not translate.
+    {"FarCallsPushedWithinATimeLimit",
+     {0x66, 0xB8, 0xFF, 0xD8, 0xFF, 0xD8, 0x66, 0x89, 0xC3, 0x66, 0x89, 0xC1, 0x66, 0x89, 0xC2, 0x66, 0x89, 0xC6,
+      0x66, 0x89, 0xC7, 0x66, 0x89, 0xC5, 0x66, 0x60, 0xEB, 0xFC},
+     {"--time-limit", "2", ReportOf, "{folder}/report.json", "{program}"}, 106,
+     "dosrun: time limit exhausted: the time limit of 2000 ms ran out at ", "\"time limit exhausted\"", -1, 30, 4.5},
     // Its help waits for a key; with none to come, the wait ends at once.
     {"VestraHelpWithNoKeys", {}, {"--cpu", "8086", ReportOf, "{folder}/report.json", VestraPath, "/?"}, 105,
      "dosrun: stopped without ending: the program waits for a key that nobody types\n",
@@ -364,12 +398,6 @@ TEST(HostileOutput, AClosedStandardOutputEndsDosrunAsItEndsAnyCommand) {
 const Bytes FarPage = {0xB8, 0x40, 0x00, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x62,
                        0x00, 0xFF, 0x26, 0xC7, 0x06, 0x4C, 0x00, 0xFF, 0xFF};
 const Bytes EndThroughDos = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
-
-Bytes Joined(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-  return all;
-}
 
 // The first row of the report's screen text.
 std::string FirstRow(const std::string& report) {

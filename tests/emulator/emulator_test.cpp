@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
 #include <stdexcept>
 
 #include "emulator/runner.h"
@@ -125,6 +127,12 @@ const StopCase StopCases[] = {
     {"AFarReturnWith32BitOperands",
      {0x66, 0x9A, 0x0D, 0x01, 0x00, 0x00, 0x00, 0x08, 0xB8, 0x0B, 0x4C, 0xCD, 0x21, 0x66, 0xCB},
      emulator::Stop::Ended, 0x21, 0x0B},
+    // PUSH DWORD 0800h; PUSH DWORD 00010100h; o32 RETF: EIP past FFFFh, which a
+    // real-mode 386 refuses as it refuses it to IRET and a far JMP.
+    {"AFarReturnToAnOffsetPastFFFFh",
+     {0x66, 0x68, 0x00, 0x08, 0x00, 0x00, 0x66, 0x68, 0x00, 0x01, 0x01, 0x00, 0x66, 0xCB},
+     emulator::Stop::CpuFault, 0x0D, std::nullopt,
+     "CPU exception 0Dh: the far return at 0800:010C goes past the end of its segment"},
     // MOV SP,0FFFFh; RETF: IP would be the word at SS:FFFF.
     {"AFarReturnPastTheEndOfTheStackIsAStackFault", {0xBC, 0xFF, 0xFF, 0xCB}, emulator::Stop::CpuFault, 0x0C,
      std::nullopt, "CPU exception 0Ch: the instruction at 0800:0103 reads past the end of the stack segment"},
@@ -291,17 +299,44 @@ TEST(InterruptCalls, ServiceResultsReachTheProgramsRegistersAndFlags) {
   }
 }
 
-TEST(InterruptCalls, AServiceThatGivesUpStopsTheRunInsteadOfUnwindingThroughTheCpu) {
+// What a service throws stops the run instead of unwinding through the CPU
+// library: only the key wait that nobody answers is the program's end; any
+// other exception is a failure of dosrun's own code.
+struct ThrownCase {
+  const char* name;
+  std::function<int()> keyboard;  // the source of keys, which throws
+  emulator::Stop stop;
+  std::string detail;
+};
+
+const ThrownCase ThrownCases[] = {
+    {"AKeyWaitNobodyAnswers", []() -> int { throw sim::UnansweredKeyWait(); }, emulator::Stop::StoppedWithoutEnd,
+     "the program waits for a key that nobody types"},
+    {"AnErrorOfOurs", []() -> int { throw std::runtime_error("the keyboard is gone"); },
+     emulator::Stop::InternalError, "the emulation failed in dosrun's own code: the keyboard is gone"},
+    {"MemoryRunningOut", []() -> int { throw std::bad_alloc(); }, emulator::Stop::InternalError,
+     "the emulation failed in dosrun's own code: std::bad_alloc"},
+    {"SomethingThatIsNoException", []() -> int { throw 42; }, emulator::Stop::InternalError,
+     "the emulation failed in dosrun's own code: an exception of no known type"},
+};
+
+void PrintTo(const ThrownCase& c, std::ostream* os) { *os << c.name; }
+
+class ThrownByAService : public ::testing::TestWithParam<ThrownCase> {};
+
+TEST_P(ThrownByAService, StopsTheRunAsWhatItIs) {
   // MOV AH,06h; MOV DL,0FFh; INT 21h; MOV AX,4C00h; INT 21h
   Bytes program = {0xB4, 0x06, 0xB2, 0xFF, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  machine.standardInput().connect([]() -> int { throw std::runtime_error("the keyboard is gone"); });
+  machine.standardInput().connect(GetParam().keyboard);
   emulator::Outcome outcome = emulator::Run(machine, program);
-  EXPECT_EQ(outcome.stop, emulator::Stop::StoppedWithoutEnd);
-  EXPECT_EQ(outcome.detail, "the keyboard is gone");
+  EXPECT_EQ(outcome.stop, GetParam().stop);
+  EXPECT_EQ(outcome.detail, GetParam().detail);
   EXPECT_EQ(outcome.instructions, 3u);
   EXPECT_FALSE(outcome.exitCode.has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(InterruptCalls, ThrownByAService, ::testing::ValuesIn(ThrownCases), CaseName<ThrownCase>);
 
 TEST(Limits, AnEndlessLoopStopsAtTheTimeLimitWithAnyBudget) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -362,13 +397,19 @@ TEST(Limits, StandardOutputKeepsWhatItMayAndPassesEverythingOn) {
 // call and the library's words for it, never as a fault of the program.
 class FailingCalls : public ::testing::TestWithParam<const char*> {};
 
+// Fails the CPU library's call of one name, wherever the runner makes it.
+struct FailingCall : emulator::RunHooks {
+  explicit FailingCall(std::string name) : name(std::move(name)) {}
+  bool failsCall(const char* call) override { return name == call; }
+  std::string name;
+};
+
 TEST_P(FailingCalls, EndTheRunAsAnInternalError) {
   // MOV [0200h],AL; MOV AX,4C07h; INT 21h: a write, a DOS call and an end.
   Bytes program = {0xA2, 0x00, 0x02, 0xB8, 0x07, 0x4C, 0xCD, 0x21};
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  emulator::Options options;
-  options.failingCall = GetParam();
-  emulator::Outcome outcome = emulator::Run(machine, program, options);
+  FailingCall failing(GetParam());
+  emulator::Outcome outcome = emulator::Run(machine, program, {}, &failing);
   EXPECT_EQ(outcome.stop, emulator::Stop::InternalError);
   EXPECT_EQ(outcome.detail, std::string(GetParam()) + ": No memory available or memory not present (UC_ERR_NOMEM)");
 }
@@ -381,9 +422,8 @@ INSTANTIATE_TEST_SUITE_P(Unicorn, FailingCalls,
 
 TEST(FailingCalls, AreNotMadeWhenNoneIsNamed) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  emulator::Options options;
-  options.failingCall = "uc_none";
-  emulator::Outcome outcome = emulator::Run(machine, {0xA2, 0x00, 0x02, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, options);
+  FailingCall failing("uc_none");
+  emulator::Outcome outcome = emulator::Run(machine, {0xA2, 0x00, 0x02, 0xB8, 0x07, 0x4C, 0xCD, 0x21}, {}, &failing);
   EXPECT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   EXPECT_EQ(outcome.exitCode, std::optional<uint8_t>(7));
 }

@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "dosrun/report.h"
 #include "emulator/isolation.h"
@@ -85,12 +87,21 @@ void CrashInOurOwnCode() {
   *static_cast<volatile char*>(page) = 1;
 }
 
-TEST(Isolation, ACrashInsideTheCpuLibraryIsAFaultAtTheInstructionItWasOn) {
+// In each child the files are made once in the first run and twice in the
+// repetition: where it stops, and once the CPU library is done. The library
+// crashes in the first run; in the second case also the last time in the
+// repetition, as it may on the rest of the block of code it was in.
+class ACrashInsideTheCpuLibrary : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ACrashInsideTheCpuLibrary, IsAFaultAtTheInstructionItWasOn) {
+  bool repetitionCrashesToo = GetParam();
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  emulator::IsolatedRun run =
-      emulator::RunIsolated(machine, FiveInstructions, {}, [](const sim::Machine& m, const emulator::Outcome& o) {
+  int made = 0;
+  emulator::IsolatedRun run = emulator::RunIsolated(
+      machine, FiveInstructions, {}, [&made, repetitionCrashesToo](const sim::Machine& m, const emulator::Outcome& o) {
         // A null engine: unicorn dereferences it.
-        if (o.stop == emulator::Stop::Ended) uc_emu_stop(reinterpret_cast<uc_engine*>(16));
+        bool crash = o.stop == emulator::Stop::Ended || (repetitionCrashesToo && ++made == 2);
+        if (crash) uc_emu_stop(reinterpret_cast<uc_engine*>(16));
         return Report(m, o);
       });
   EXPECT_EQ(run.outcome.stop, emulator::Stop::CpuFault);
@@ -108,6 +119,9 @@ TEST(Isolation, ACrashInsideTheCpuLibraryIsAFaultAtTheInstructionItWasOn) {
   // The caller's machine never ran the program: it is not even loaded there.
   EXPECT_EQ(machine.peek(sim::Machine::linear(0x0800, 0x0100)), 0x00);
 }
+
+INSTANTIATE_TEST_SUITE_P(Isolation, ACrashInsideTheCpuLibrary, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AndInTheRepetition" : "InTheFirstRun"; });
 
 TEST(Isolation, WhatTheCpuLibrarySaysWhenItAbortsIsInTheOutcomeAndNotOnOurOutput) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
@@ -144,24 +158,53 @@ TEST(Isolation, ACrashInOurOwnCodeIsAnInternalErrorAndWhatTheChildSaidIsPassedOn
   EXPECT_EQ(said.rfind("our own words before the crash\n", 0), 0u) << said;
 }
 
-TEST(Isolation, AChildThatDoesNotComeBackIsEndedAndTheRunEndsAtItsTimeLimit) {
+// FiveInstructions isolated under a time limit, and the wall-clock time it took.
+struct TimedRun {
+  emulator::IsolatedRun run;
+  std::chrono::steady_clock::duration took;
+};
+
+TimedRun RunWithin(std::chrono::seconds limit, const emulator::FileMaker& makeFiles) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   emulator::Options options;
+  options.timeLimit = limit;
+  auto start = std::chrono::steady_clock::now();
+  emulator::IsolatedRun run = emulator::RunIsolated(machine, FiveInstructions, options, makeFiles);
+  return {std::move(run), std::chrono::steady_clock::now() - start};
+}
+
+TEST(Isolation, AChildThatDoesNotComeBackIsEndedAndTheRunEndsAtItsTimeLimit) {
   // The run's five instructions, and the repetition's four, end well inside
   // the limit however busy the machine; the child then sleeps, in the files,
   // far longer than the limit and the grace together.
-  options.timeLimit = std::chrono::seconds(2);
-  emulator::IsolatedRun run =
-      emulator::RunIsolated(machine, FiveInstructions, options, [](const sim::Machine& m, const emulator::Outcome& o) {
-        if (o.stop == emulator::Stop::Ended) sleep(60);
-        return Report(m, o);
-      });
+  auto [run, took] = RunWithin(std::chrono::seconds(2), [](const sim::Machine& m, const emulator::Outcome& o) {
+    if (o.stop == emulator::Stop::Ended) sleep(60);
+    return Report(m, o);
+  });
+  // The limit, the second the whole may take past it with the repetition,
+  // and a second for a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(4));
   EXPECT_EQ(run.outcome.stop, emulator::Stop::TimeLimit);
   EXPECT_EQ(run.outcome.detail,
             "the CPU emulator did not come back within the time limit on the instruction at 0800:0106 after 4 "
             "instructions, or on the code right after it");
   std::string report = ReportOf(run);
   EXPECT_NE(report.find("\n  \"stop\": \"time limit exhausted\",\n"), std::string::npos) << report;
+}
+
+TEST(Isolation, AChildSlowOnlyOnItsWayOutComesBackAsItsRunEnded) {
+  // The child's exit takes far longer than the limit and the grace, as a
+  // sanitizer's leak check may on a large heap.
+  auto [run, took] = RunWithin(std::chrono::seconds(1), [](const sim::Machine& m, const emulator::Outcome& o) {
+    std::atexit([] { sleep(60); });
+    return Report(m, o);
+  });
+  // The limit, the grace, and a second and more for a busy machine.
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
+  EXPECT_EQ(run.outcome.instructions, 5u);
+  std::string report = ReportOf(run);
+  EXPECT_NE(report.find("\n  \"exitCode\": 0,\n"), std::string::npos) << report;
 }
 
 TEST(Isolation, AnOrdinaryRunComesBackAsItEnded) {

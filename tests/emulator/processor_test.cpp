@@ -413,9 +413,9 @@ TEST(OlderProcessors, The80286HasOnlyItsOwnFormsOf0f01) {
 // processor lacks on the bytes past the end.
 TEST(OlderProcessors, OnlyTheBytesThereAreAreRead) {
   const uint8_t prefixes[] = {0x2E, 0x2E};
-  EXPECT_EQ(emulator::InstructionLacked(Processor::I8086, prefixes, sizeof prefixes), nullptr);
+  EXPECT_EQ(emulator::InstructionLacked(Processor::I8086, emulator::Decode(prefixes, sizeof prefixes)), nullptr);
   const uint8_t twoByte[] = {0x0F};
-  EXPECT_NE(emulator::InstructionLacked(Processor::I80286, twoByte, sizeof twoByte), nullptr);
+  EXPECT_NE(emulator::InstructionLacked(Processor::I80286, emulator::Decode(twoByte, sizeof twoByte)), nullptr);
 }
 
 TEST(OlderProcessors, AFaultAtTheBudgetsEndIsTheBudgets) {
@@ -427,5 +427,98 @@ TEST(OlderProcessors, AFaultAtTheBudgetsEndIsTheBudgets) {
   EXPECT_EQ(outcome.stop, emulator::Stop::BudgetExhausted);
   EXPECT_EQ(outcome.instructions, 1u);
 }
+
+
+// LOCK on a 386: only before an instruction that changes its memory operand
+// in place (the 80386's reference lists ADD, ADC, AND, OR, SBB, SUB, XOR,
+// NOT, NEG, INC, DEC and XCHG to memory, and BT, BTS, BTR, BTC on memory);
+// before any other the CPU raises 06h.
+struct LockCase {
+  const char* name;
+  Bytes instruction;  // after MOV BX,0200h: [BX] is free memory
+  bool runs;
+};
+
+const LockCase LockCases[] = {
+    {"AddToMemory", {0xF0, 0x00, 0x07}, true},
+    {"SubtractFromMemory", {0xF0, 0x28, 0x07}, true},
+    {"OrAnImmediateIntoMemory", {0xF0, 0x83, 0x0F, 0x05}, true},
+    {"ExchangeWithMemory", {0xF0, 0x86, 0x07}, true},
+    {"IncrementMemory", {0xF0, 0xFE, 0x07}, true},
+    {"LockedNotMemory", {0xF0, 0xF7, 0x17}, true},
+    {"BitTestAndSetInMemory", {0xF0, 0x0F, 0xAB, 0x07}, true},
+    {"BitTestInMemory", {0xF0, 0x0F, 0xA3, 0x07}, true},
+    {"MoveToMemory", {0xF0, 0x88, 0x07}, false},
+    {"MoveFromMemory", {0xF0, 0x8A, 0x07}, false},
+    {"TestMemory", {0xF0, 0x84, 0x07}, false},
+    {"AddMemoryToARegister", {0xF0, 0x02, 0x07}, false},
+    {"AddAnImmediateToAL", {0xF0, 0x04, 0x05}, false},
+    {"ExchangeRegisters", {0xF0, 0x86, 0xD8}, false},
+    {"IncrementARegister", {0xF0, 0xFE, 0xC3}, false},
+    {"IncrementAWordRegister", {0xF0, 0x40}, false},
+    {"CompareAnImmediateWithMemory", {0xF0, 0x80, 0x3F, 0x05}, false},
+    {"NoOperation", {0xF0, 0x90}, false},
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class LockOnA386 : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(LockOnA386, RunsOnlyBeforeAnInstructionThatChangesMemoryInPlace) {
+  Bytes program = {0xBB, 0x00, 0x02};
+  program.insert(program.end(), GetParam().instruction.begin(), GetParam().instruction.end());
+  program.insert(program.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21});
+  emulator::Outcome outcome = RunOn(Processor::I80386, program);
+  if (GetParam().runs) {
+    EXPECT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
+    return;
+  }
+  EXPECT_EQ(outcome.stop, emulator::Stop::CpuFault);
+  EXPECT_EQ(outcome.vector, 0x06);
+  EXPECT_EQ(outcome.detail,
+            "invalid instruction: LOCK with an instruction that does not change a memory operand at 0800:0103");
+}
+
+INSTANTIATE_TEST_SUITE_P(Instructions, LockOnA386, ::testing::ValuesIn(LockCases), CaseName<LockCase>);
+
+// The two-byte opcodes of later processors, which unicorn runs, are none of a 386's.
+struct LaterOpcodeCase {
+  const char* name;
+  Bytes instruction;
+  uint8_t vector;
+  std::string detail;
+};
+
+const LaterOpcodeCase LaterOpcodeCases[] = {
+    {"SystemCall", {0x0F, 0x05}, 0x06, "invalid instruction: a two-byte opcode the 386 does not have at 0800:0100"},
+    {"ProcessorIdentification", {0x0F, 0xA2}, 0x06,
+     "invalid instruction: a two-byte opcode the 386 does not have at 0800:0100"},
+    {"ExchangeAndAdd", {0x0F, 0xC1, 0xC0}, 0x06,
+     "invalid instruction: a two-byte opcode the 386 does not have at 0800:0100"},
+    {"LockedExchangeAndAdd", {0xF0, 0x0F, 0xC1, 0x07}, 0x06,
+     "invalid instruction: a two-byte opcode the 386 does not have at 0800:0100"},
+    {"ByteSwap", {0x0F, 0xC8}, 0x06, "invalid instruction: a two-byte opcode the 386 does not have at 0800:0100"},
+    {"ConditionalMove", {0x0F, 0x44, 0xC0}, 0x06,
+     "invalid instruction: a two-byte opcode the 386 does not have at 0800:0100"},
+    // The 386's own undocumented LOADALL.
+    {"LoadAll", {0x0F, 0x07}, 0x00, "an instruction the emulated CPU cannot run: LOADALL (0F 07) at 0800:0100"},
+};
+
+void PrintTo(const LaterOpcodeCase& c, std::ostream* os) { *os << c.name; }
+
+class LaterOpcodes : public ::testing::TestWithParam<LaterOpcodeCase> {};
+
+TEST_P(LaterOpcodes, AreNotA386s) {
+  Bytes program = GetParam().instruction;
+  program.insert(program.end(), {0xB8, 0x00, 0x4C, 0xCD, 0x21});
+  emulator::Outcome outcome = RunOn(Processor::I80386, program);
+  EXPECT_EQ(outcome.stop, emulator::Stop::CpuFault) << outcome.detail;
+  EXPECT_EQ(outcome.vector, GetParam().vector);
+  EXPECT_EQ(outcome.detail, GetParam().detail);
+  EXPECT_EQ(outcome.instructions, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Instructions, LaterOpcodes, ::testing::ValuesIn(LaterOpcodeCases),
+                         CaseName<LaterOpcodeCase>);
 
 }  // namespace
