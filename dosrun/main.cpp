@@ -12,6 +12,7 @@
 // written here. The screenshot's fonts are read here before the run; without
 // them the run still makes its report, and ends with its own exit status.
 // The exit statuses are in dosrun/exit_statuses.h.
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,8 +67,10 @@ void setUp(sim::Machine& machine, const dosrun::Request& request, const dosrun::
   }
 }
 
-emulator::Options runOptions(const dosrun::Request& request) {
+emulator::Options runOptions(const dosrun::Request& request, std::chrono::steady_clock::time_point started) {
   emulator::Options options;
+  // The limit is dosrun's whole run, reading its files included.
+  options.timeStarted = started;
   options.instructionBudget = request.budget;
   options.timeLimit = request.timeLimit;
   options.processor = request.processor;
@@ -81,6 +84,7 @@ int exitStatus(const emulator::Outcome& outcome) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   dosrun::KeepClosedStandardDescriptorsClosed();
   dosrun::TakeFileSizeLimitAsAnError();
   std::string help = dosrun::HelpText();
@@ -98,7 +102,7 @@ int main(int argc, char** argv) {
 
   sim::Machine machine(configOf(*request));
   setUp(machine, *request, *inputs);
-  emulator::IsolatedRun run = emulator::RunIsolated(machine, inputs->program.bytes, runOptions(*request),
+  emulator::IsolatedRun run = emulator::RunIsolated(machine, inputs->program.bytes, runOptions(*request, started),
                                                     outputs->maker());
   if (run.endSignal != 0) {
     outputs->discard();
