@@ -79,7 +79,7 @@ std::string ReportJson(const sim::Machine& machine, const emulator::Outcome& out
 
   j += "  \"comPorts\": [";
   for (int port = 0; port < 4; ++port) {
-    j += "\"" + hex(machine.fetchWord(BiosDataSegment, static_cast<uint16_t>(SerialPortTable + 2 * port)), 4) + "\"";
+    j += "\"" + hex(machine.realReadWord(BiosDataSegment, static_cast<uint16_t>(SerialPortTable + 2 * port)), 4) + "\"";
     j += port < 3 ? ", " : "";
   }
   j += "],\n";

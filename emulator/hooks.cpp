@@ -223,7 +223,7 @@ void OnRead(uc_engine*, uc_mem_type, uint64_t address, int size, int64_t, void* 
   s.guarded([&] {
     for (int i = 0; i < size; ++i) {
       uint64_t a = address + i;
-      if (sim::Machine::readWatched(a)) s.machine.beforeRead(static_cast<uint32_t>(a));
+      if (sim::Machine::readWatched(a)) s.machine.beforeProgramRead(static_cast<uint32_t>(a));
     }
   });
 }

@@ -44,14 +44,14 @@ base::Result<EntryState> loadExe(sim::Machine& machine, const std::vector<uint8_
                                           std::to_string(available) + " are free");
   }
   uint16_t load = psp + PspParagraphs;
-  machine.load(sim::Machine::linear(load, 0), std::span<const uint8_t>(file).subspan(headerBytes, imageBytes));
+  machine.physLoad(sim::Machine::linear(load, 0), std::span<const uint8_t>(file).subspan(headerBytes, imageBytes));
   for (uint16_t i = 0; i < h.relocations; ++i) {
     size_t entry = h.relocationTable + 4u * i;
     if (entry + 4 > file.size()) return refuse(InvalidFormat, "the relocation table is cut short");
     uint16_t segment = static_cast<uint16_t>(load + wordAt(file, entry + 2));
     uint16_t offset = wordAt(file, entry);
     // The word is at segment:offset, its high byte wrapping within the segment as DOS adds to it.
-    machine.storeWord(segment, offset, static_cast<uint16_t>(machine.fetchWord(segment, offset) + load));
+    machine.realWriteWord(segment, offset, static_cast<uint16_t>(machine.realReadWord(segment, offset) + load));
   }
   EntryState entry;
   entry.cs = static_cast<uint16_t>(load + h.codeSegment);
@@ -69,7 +69,7 @@ base::Result<EntryState> loadCom(sim::Machine& machine, const std::vector<uint8_
   if (file.size() > 0xFF00 - 2) return refuse(InvalidFormat, "a COM program must fit in one segment");
   uint32_t needed = paragraphsFor(ComLoadOffset + file.size() + 2);
   if (needed > available) return refuse(InsufficientMemory, "the COM program does not fit below the top of memory");
-  machine.load(sim::Machine::linear(psp, ComLoadOffset), file);
+  machine.physLoad(sim::Machine::linear(psp, ComLoadOffset), file);
   EntryState entry;
   entry.cs = entry.ds = entry.es = entry.ss = psp;
   entry.ip = ComLoadOffset;
@@ -77,7 +77,7 @@ base::Result<EntryState> loadCom(sim::Machine& machine, const std::vector<uint8_
   // zero word on the stack makes a near RET end the program through INT 20h.
   uint32_t top = available >= 0x1000 ? 0x10000 : available * 16u;
   entry.sp = static_cast<uint16_t>(top - 2);
-  machine.storeWord(psp, entry.sp, 0);
+  machine.realWriteWord(psp, entry.sp, 0);
   entry.loadSegment = psp;
   entry.imageParagraphs = paragraphsFor(file.size());
   return entry;
@@ -87,7 +87,7 @@ base::Result<EntryState> loadCom(sim::Machine& machine, const std::vector<uint8_
 
 base::Result<EntryState> Load(sim::Machine& machine, const std::vector<uint8_t>& file, uint16_t& dosError) {
   uint16_t psp = machine.programSegmentPrefix();
-  uint16_t top = machine.fetchWord(psp, PspMemoryTop);
+  uint16_t top = machine.realReadWord(psp, PspMemoryTop);
   uint16_t available = top > psp ? static_cast<uint16_t>(top - psp) : 0;
   bool exe = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M'));
   Refusal refuse{dosError};

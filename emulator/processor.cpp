@@ -183,7 +183,7 @@ void ProcessorModel::settle(sim::Machine& machine) {
   correcting_ = false;
   // Straight into memory: the machine was told of the write as it happened.
   for (uint32_t i = 0; i < 2 && correctionAddress_ + i < sim::Machine::MemorySize; ++i) {
-    machine.cpuMemory()[correctionAddress_ + i] = static_cast<uint8_t>(correctedFlags_ >> (8 * i));
+    machine.mappedMemory()[correctionAddress_ + i] = static_cast<uint8_t>(correctedFlags_ >> (8 * i));
   }
 }
 

@@ -26,7 +26,7 @@ std::string HexByte(uint8_t value) {
 
 Session::Session(sim::Machine& m, const Options& options, RunHooks* runHooks)
     : machine(m),
-      memory(m.cpuMemory()),
+      memory(m.mappedMemory()),
       hooks(runHooks),
       budget(options.instructionBudget),
       progress(options.progress),
@@ -262,7 +262,7 @@ std::optional<uint32_t> Session::readStack(uint32_t base, uint16_t offset, uint3
   auto at = [&](uint32_t k) { return base + static_cast<uint16_t>(offset + k); };
   guarded([&] {
     for (uint32_t k = 0; k < size; ++k) {
-      if (sim::Machine::readWatched(at(k))) machine.beforeRead(at(k));
+      if (sim::Machine::readWatched(at(k))) machine.beforeProgramRead(at(k));
     }
   });
   if (stop) return std::nullopt;
@@ -282,7 +282,7 @@ void Session::beforeCpuWrite(uint64_t at, int size, uint64_t value) {
     for (int i = 0; i < size; ++i) {
       uint64_t a = at + i;
       if (!sim::Machine::writeWatched(a)) continue;
-      machine.afterWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(value >> (8 * i)));
+      machine.afterProgramWrite(static_cast<uint32_t>(a), static_cast<uint8_t>(value >> (8 * i)));
     }
   });
 }

@@ -17,16 +17,17 @@ std::string CommandTailFromArguments(const std::vector<std::string>& arguments) 
 void DosServices::setCommandTail(const std::string& tail) {
   uint8_t length = static_cast<uint8_t>(tail.size() < CommandTailMaximum ? tail.size() : CommandTailMaximum);
   uint16_t psp = machine_.programSegmentPrefix();
-  machine_.store(psp, PspCommandTailLength, length);
-  for (uint8_t i = 0; i < length; ++i) machine_.store(psp, PspCommandTail + i, static_cast<uint8_t>(tail[i]));
-  machine_.store(psp, PspCommandTail + length, CarriageReturn);
+  machine_.realWriteByte(psp, PspCommandTailLength, length);
+  for (uint8_t i = 0; i < length; ++i) machine_.realWriteByte(psp, PspCommandTail + i, static_cast<uint8_t>(tail[i]));
+  machine_.realWriteByte(psp, PspCommandTail + length, CarriageReturn);
 }
 
 // BX handle, CX bytes at DS:DX; AX bytes written, or with carry set an error.
 void DosServices::writeHandle(Registers& r) {
   // DOS takes the buffer offset by offset: past FFFFh the offset wraps within DS.
   std::string bytes(r.cx, '\0');
-  for (uint16_t i = 0; i < r.cx; ++i) bytes[i] = static_cast<char>(machine_.fetch(r.ds, static_cast<uint16_t>(r.dx + i)));
+  for (uint16_t i = 0; i < r.cx; ++i)
+    bytes[i] = static_cast<char>(machine_.realReadByte(r.ds, static_cast<uint16_t>(r.dx + i)));
   Record& record = machine_.record();
   if (record.enabled()) {
     Event event(Event::Kind::StandardOutput);

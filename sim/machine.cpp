@@ -26,7 +26,7 @@ Machine::~Machine() = default;
 
 // --- Memory as the services reach it -----------------------------------------
 
-void Machine::fetchBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
+void Machine::realReadBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const {
   std::span<const uint8_t> all = memory_.all();
   size_t done = 0;
   while (done < out.size()) {
@@ -38,28 +38,29 @@ void Machine::fetchBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> o
   }
 }
 
-uint16_t Machine::fetchWord(uint16_t segment, uint16_t offset) const {
-  return fetch(segment, offset) | (fetch(segment, static_cast<uint16_t>(offset + 1)) << 8);
+uint16_t Machine::realReadWord(uint16_t segment, uint16_t offset) const {
+  return realReadByte(segment, offset) | (realReadByte(segment, static_cast<uint16_t>(offset + 1)) << 8);
 }
 
-uint32_t Machine::fetchDword(uint16_t segment, uint16_t offset) const {
-  return fetchWord(segment, offset) | (static_cast<uint32_t>(fetchWord(segment, static_cast<uint16_t>(offset + 2))) << 16);
+uint32_t Machine::realReadDword(uint16_t segment, uint16_t offset) const {
+  return realReadWord(segment, offset) |
+         (static_cast<uint32_t>(realReadWord(segment, static_cast<uint16_t>(offset + 2))) << 16);
 }
 
-void Machine::storeWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  store(segment, offset, value & 0xFF);
-  store(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+void Machine::realWriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  realWriteByte(segment, offset, value & 0xFF);
+  realWriteByte(segment, static_cast<uint16_t>(offset + 1), value >> 8);
 }
 
-void Machine::storeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
+void Machine::realFillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
   if (watcher_) {
-    for (size_t i = 0; i < count; ++i) storeWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
+    for (size_t i = 0; i < count; ++i) realWriteWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
     return;
   }
   fillWords(segment, offset, count, value);  // nobody to tell
 }
 
-void Machine::copyWords(uint16_t segment, uint16_t from, uint16_t to, size_t count) {
+void Machine::realCopyWords(uint16_t segment, uint16_t from, uint16_t to, size_t count) {
   size_t bytes = 2 * count;
   uint32_t source = linear(segment, from), target = linear(segment, to);
   // Nobody to tell, neither run wrapping in its segment, and no word written
@@ -73,7 +74,7 @@ void Machine::copyWords(uint16_t segment, uint16_t from, uint16_t to, size_t cou
   }
   for (size_t i = 0; i < count; ++i) {
     uint16_t step = static_cast<uint16_t>(2 * i);
-    storeWord(segment, static_cast<uint16_t>(to + step), fetchWord(segment, static_cast<uint16_t>(from + step)));
+    realWriteWord(segment, static_cast<uint16_t>(to + step), realReadWord(segment, static_cast<uint16_t>(from + step)));
   }
 }
 
@@ -107,37 +108,37 @@ bool Machine::fillWords(uint16_t segment, uint16_t offset, size_t count, uint16_
   return lowOrVideo;
 }
 
-void Machine::storeDword(uint16_t segment, uint16_t offset, uint32_t value) {
-  storeWord(segment, offset, value & 0xFFFF);
-  storeWord(segment, static_cast<uint16_t>(offset + 2), value >> 16);
+void Machine::realWriteDword(uint16_t segment, uint16_t offset, uint32_t value) {
+  realWriteWord(segment, offset, value & 0xFFFF);
+  realWriteWord(segment, static_cast<uint16_t>(offset + 2), value >> 16);
 }
 
 // --- Memory at linear addresses ------------------------------------------------
 
-uint16_t Machine::peekWord(uint32_t address) const {
+uint16_t Machine::physReadWord(uint32_t address) const {
   std::span<const uint8_t> bytes = memory_.range(address, 2);
   return bytes[0] | (bytes[1] << 8);
 }
 
-uint32_t Machine::peekDword(uint32_t address) const {
+uint32_t Machine::physReadDword(uint32_t address) const {
   std::span<const uint8_t> bytes = memory_.range(address, 4);
   return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24);
 }
 
-void Machine::poke(uint32_t address, uint8_t value) { load(address, std::span<const uint8_t>(&value, 1)); }
+void Machine::physWriteByte(uint32_t address, uint8_t value) { physLoad(address, std::span<const uint8_t>(&value, 1)); }
 
-void Machine::pokeWord(uint32_t address, uint16_t value) {
+void Machine::physWriteWord(uint32_t address, uint16_t value) {
   const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
-  load(address, bytes);
+  physLoad(address, bytes);
 }
 
-void Machine::pokeDword(uint32_t address, uint32_t value) {
+void Machine::physWriteDword(uint32_t address, uint32_t value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8),
                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-  load(address, bytes);
+  physLoad(address, bytes);
 }
 
-void Machine::load(uint32_t address, std::span<const uint8_t> bytes) {
+void Machine::physLoad(uint32_t address, std::span<const uint8_t> bytes) {
   memory_.range(address, bytes.size());  // throws unless all of it is inside
   for (size_t i = 0; i < bytes.size(); ++i) serviceWrite(address + static_cast<uint32_t>(i), bytes[i]);
 }
@@ -166,20 +167,20 @@ void Machine::restartFrom(const Machine& image, std::span<const MemoryRange> cha
 
 void Machine::seedBiosDataArea() {
   for (int port = 0; port < 4; ++port) {
-    storeWord(Bda, static_cast<uint16_t>(SerialPortTable + 2 * port), config_.serialPorts[port]);
+    realWriteWord(Bda, static_cast<uint16_t>(SerialPortTable + 2 * port), config_.serialPorts[port]);
   }
   int serialCount = 0;
   for (uint16_t port : config_.serialPorts) serialCount += port != 0;
   bool monochrome = config_.video.crtControllerPort == MonochromeCrtController;
   // One floppy drive, one printer, the serial ports and the initial video mode.
   uint16_t equipment = 0x4001 | (serialCount << 9) | (monochrome ? 0x30 : 0x20);
-  storeWord(Bda, EquipmentWord, equipment);
-  storeWord(Bda, MemorySizeKilobytes, 640);
-  storeWord(Bda, CrtControllerPort, config_.video.crtControllerPort);
-  storeDword(Bda, TimerTicks, config_.startTicks);
+  realWriteWord(Bda, EquipmentWord, equipment);
+  realWriteWord(Bda, MemorySizeKilobytes, 640);
+  realWriteWord(Bda, CrtControllerPort, config_.video.crtControllerPort);
+  realWriteDword(Bda, TimerTicks, config_.startTicks);
   if (config_.video.hasEgaInformation) {
-    store(Bda, EgaMiscellaneous, 0x60);
-    store(Bda, EgaSwitches, config_.video.egaSwitches);
+    realWriteByte(Bda, EgaMiscellaneous, 0x60);
+    realWriteByte(Bda, EgaSwitches, config_.video.egaSwitches);
   }
 }
 
@@ -191,15 +192,15 @@ void Machine::loadNextProgram() {
 
 void Machine::seedProgramSegmentPrefix() {
   uint16_t psp = config_.programSegmentPrefix;
-  store(psp, PspEndCall, 0xCD);
-  store(psp, PspEndCall + 1, 0x20);
-  storeWord(psp, PspMemoryTop, config_.memoryTopSegment);
+  realWriteByte(psp, PspEndCall, 0xCD);
+  realWriteByte(psp, PspEndCall + 1, 0x20);
+  realWriteWord(psp, PspMemoryTop, config_.memoryTopSegment);
   dos_.setCommandTail("");
 }
 
 // --- Memory as the program sees it ------------------------------------------
 
-void Machine::beforeRead(uint32_t address) {
+void Machine::beforeProgramRead(uint32_t address) {
   if (readWatched(address)) {
     standardInput().programActed();
     if (observer_) observer_->beforeTickRead(*this);
@@ -207,7 +208,7 @@ void Machine::beforeRead(uint32_t address) {
   }
 }
 
-void Machine::afterWrite(uint32_t address, uint8_t value) {
+void Machine::afterProgramWrite(uint32_t address, uint8_t value) {
   if (writeWatched(address)) standardInput().programActed();
   if (!record_.enabled()) return;
   if (within(LowMemory, address)) {
@@ -225,28 +226,28 @@ void Machine::afterWrite(uint32_t address, uint8_t value) {
   }
 }
 
-uint8_t Machine::read(uint16_t segment, uint16_t offset) {
+uint8_t Machine::programReadByte(uint16_t segment, uint16_t offset) {
   uint32_t address = linear(segment, offset);
-  beforeRead(address);
+  beforeProgramRead(address);
   return memory_.byte(address);
 }
 
 // The program's own write: the watcher is not told (a CPU emulator sees it itself).
-void Machine::write(uint16_t segment, uint16_t offset, uint8_t value) {
+void Machine::programWriteByte(uint16_t segment, uint16_t offset, uint8_t value) {
   uint32_t address = linear(segment, offset);
   memory_.setByte(address, value);
-  afterWrite(address, value);
+  afterProgramWrite(address, value);
 }
 
-void Machine::writeWord(uint16_t segment, uint16_t offset, uint16_t value) {
+void Machine::programWriteWord(uint16_t segment, uint16_t offset, uint16_t value) {
   // A word write on the 8086's bus: low byte at the even address first.
-  write(segment, offset, value & 0xFF);
-  write(segment, static_cast<uint16_t>(offset + 1), value >> 8);
+  programWriteByte(segment, offset, value & 0xFF);
+  programWriteByte(segment, static_cast<uint16_t>(offset + 1), value >> 8);
 }
 
-void Machine::writeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
+void Machine::programFillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
   if (record_.enabled()) {
-    for (size_t i = 0; i < count; ++i) writeWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
+    for (size_t i = 0; i < count; ++i) programWriteWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
     return;
   }
   // No events to build: the bytes, and the one thing a write of low or video

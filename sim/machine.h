@@ -48,7 +48,7 @@ class Observer {
 // Told of every byte the machine's own services (the BIOS, DOS) write into memory.
 // That is every write but the program's own (which a CPU emulator sees itself)
 // and a restart from an image (after which it starts afresh): the services'
-// writes, and those of loading and seeding through poke and load.
+// writes, and those of loading and seeding through physWrite* and physLoad.
 class MemoryWatcher {
  public:
   virtual ~MemoryWatcher() = default;
@@ -86,57 +86,62 @@ class Machine {
 
   const MachineConfig& config() const { return config_; }
 
+  // Memory is reached three ways, and the name says which and how the address
+  // is given: real* at segment:offset as the BIOS and DOS reach it, phys* at a
+  // linear address, program* as the program's own accesses; then Byte, Word,
+  // Dword or a run of them.
+  //
   // Memory as the machine's own services reach it, without the side effects
   // of the program's accesses: at segment:offset, each further byte of a word
   // at the next offset within the same segment (FFFFh wraps to 0), as the
   // 16-bit code of a BIOS or DOS forms it. Every address formed from what a
   // program controls comes this way. Each byte written is told to the watcher.
-  uint8_t fetch(uint16_t segment, uint16_t offset) const { return memory_.byte(linear(segment, offset)); }
-  uint16_t fetchWord(uint16_t segment, uint16_t offset) const;
+  uint8_t realReadByte(uint16_t segment, uint16_t offset) const { return memory_.byte(linear(segment, offset)); }
+  uint16_t realReadWord(uint16_t segment, uint16_t offset) const;
   // The bytes from segment:offset on, the offset wrapping within the segment
   // as the processor's does, into `out`.
-  void fetchBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;
-  uint32_t fetchDword(uint16_t segment, uint16_t offset) const;
-  void store(uint16_t segment, uint16_t offset, uint8_t value) { serviceWrite(linear(segment, offset), value); }
-  void storeWord(uint16_t segment, uint16_t offset, uint16_t value);
-  // `value` into `count` words from segment:offset on, as storeWord would.
-  void storeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
+  void realReadBytes(uint16_t segment, uint16_t offset, std::span<uint8_t> out) const;
+  uint32_t realReadDword(uint16_t segment, uint16_t offset) const;
+  void realWriteByte(uint16_t segment, uint16_t offset, uint8_t value) { serviceWrite(linear(segment, offset), value); }
+  void realWriteWord(uint16_t segment, uint16_t offset, uint16_t value);
+  // `value` into `count` words from segment:offset on, as realWriteWord would.
+  void realFillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
   // `count` words from segment:from on to segment:to on, word after word from
-  // the first, as fetchWord and storeWord would copy them one at a time.
-  void copyWords(uint16_t segment, uint16_t from, uint16_t to, size_t count);
-  void storeDword(uint16_t segment, uint16_t offset, uint32_t value);
+  // the first, as realReadWord and realWriteWord would copy them one at a time.
+  void realCopyWords(uint16_t segment, uint16_t from, uint16_t to, size_t count);
+  void realWriteDword(uint16_t segment, uint16_t offset, uint32_t value);
 
   // Memory at linear addresses, for loading, inspecting and seeding (a
   // loader, a test), never for an address a program controls: one outside
   // memory is the caller's fault and throws std::out_of_range. Writes are
   // told to the watcher.
-  uint8_t peek(uint32_t address) const { return memory_.range(address, 1)[0]; }
-  uint16_t peekWord(uint32_t address) const;
-  uint32_t peekDword(uint32_t address) const;
-  void poke(uint32_t address, uint8_t value);
-  void pokeWord(uint32_t address, uint16_t value);
-  void pokeDword(uint32_t address, uint32_t value);
-  void load(uint32_t address, std::span<const uint8_t> bytes);
+  uint8_t physReadByte(uint32_t address) const { return memory_.range(address, 1)[0]; }
+  uint16_t physReadWord(uint32_t address) const;
+  uint32_t physReadDword(uint32_t address) const;
+  void physWriteByte(uint32_t address, uint8_t value);
+  void physWriteWord(uint32_t address, uint16_t value);
+  void physWriteDword(uint32_t address, uint32_t value);
+  void physLoad(uint32_t address, std::span<const uint8_t> bytes);
   std::span<const uint8_t> memory() const { return memory_.all(); }
   std::span<const uint8_t> memory(uint32_t from, size_t length) const { return memory_.range(from, length); }
   // All of memory, for a CPU emulator that maps it and makes the program's
-  // own accesses there itself (telling the machine through beforeRead and afterWrite).
-  std::span<uint8_t> cpuMemory() { return memory_.all(); }
+  // own accesses there itself (telling the machine through beforeProgramRead and afterProgramWrite).
+  std::span<uint8_t> mappedMemory() { return memory_.all(); }
 
   // Told of the bytes written by all but the program; nullptr for none.
   void setMemoryWatcher(MemoryWatcher* watcher) { watcher_ = watcher; }
 
   // The program's own accesses, seen by the machine as the hardware sees them.
-  uint8_t read(uint16_t segment, uint16_t offset);
-  void write(uint16_t segment, uint16_t offset, uint8_t value);
-  void writeWord(uint16_t segment, uint16_t offset, uint16_t value);
-  // `value` into `count` words from segment:offset on, each as writeWord
+  uint8_t programReadByte(uint16_t segment, uint16_t offset);
+  void programWriteByte(uint16_t segment, uint16_t offset, uint8_t value);
+  void programWriteWord(uint16_t segment, uint16_t offset, uint16_t value);
+  // `value` into `count` words from segment:offset on, each as programWriteWord
   // would write it: the same bytes, events and bookkeeping, in the same order.
-  void writeWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
+  void programFillWords(uint16_t segment, uint16_t offset, size_t count, uint16_t value);
   // For a CPU emulator that reaches memory directly: call before a read of the
   // tick count, and after a write to low memory (below 500h) or video memory.
-  void beforeRead(uint32_t address);
-  void afterWrite(uint32_t address, uint8_t value);
+  void beforeProgramRead(uint32_t address);
+  void afterProgramWrite(uint32_t address, uint8_t value);
   // The addresses whose reads and writes the machine must see.
   static constexpr MemoryRange TickCount{LinearAddress(BiosDataSegment, TimerTicks),
                                          LinearAddress(BiosDataSegment, TimerTicks) + 4};

@@ -18,7 +18,7 @@ TextScreenView ViewOfPage(const Machine& machine, uint8_t page) {
   screen.cursorRow = video.cursorRow(page);
   screen.cursorColumn = video.cursorColumn(page);
   screen.cells.resize(2u * screen.rows * screen.columns);
-  machine.fetchBytes(screen.segment, screen.offset, screen.cells);
+  machine.realReadBytes(screen.segment, screen.offset, screen.cells);
   return screen;
 }
 

@@ -5,9 +5,9 @@
 
 namespace sim {
 
-uint32_t Timer::ticks() const { return machine_.fetchDword(BiosDataSegment, TimerTicks); }
+uint32_t Timer::ticks() const { return machine_.realReadDword(BiosDataSegment, TimerTicks); }
 
-void Timer::setTicks(uint32_t ticks) { machine_.storeDword(BiosDataSegment, TimerTicks, ticks); }
+void Timer::setTicks(uint32_t ticks) { machine_.realWriteDword(BiosDataSegment, TimerTicks, ticks); }
 
 void Timer::elapse(uint64_t clocks) {
   uint64_t before = clock_ / ClocksPerTick;
@@ -38,7 +38,7 @@ void Timer::countTick() {
   uint32_t count = ticks() + 1;
   if (count >= TicksPerDay) {
     count = 0;
-    machine_.store(BiosDataSegment, TimerOverflow, 1);
+    machine_.realWriteByte(BiosDataSegment, TimerOverflow, 1);
   }
   setTicks(count);
 }

@@ -40,13 +40,13 @@ uint16_t cellIn(uint16_t pageOffset, uint8_t columns, int row, int column) {
 // size, and a cell's offset that plus twice its index, each cut to 16 bits,
 // in the segment of the mode's text memory.
 
-uint8_t VideoBios::mode() const { return machine_.fetch(Bda, VideoMode); }
-uint8_t VideoBios::columns() const { return machine_.fetch(Bda, VideoColumns); }
-uint8_t VideoBios::displayedPage() const { return machine_.fetch(Bda, DisplayedPage); }
+uint8_t VideoBios::mode() const { return machine_.realReadByte(Bda, VideoMode); }
+uint8_t VideoBios::columns() const { return machine_.realReadByte(Bda, VideoColumns); }
+uint8_t VideoBios::displayedPage() const { return machine_.realReadByte(Bda, DisplayedPage); }
 
 uint16_t VideoBios::rows() const {
   if (!machine_.video().keepsRowCount) return 25;
-  return machine_.fetch(Bda, VideoRowsLessOne) + 1;
+  return machine_.realReadByte(Bda, VideoRowsLessOne) + 1;
 }
 
 uint16_t VideoBios::segment() const {
@@ -54,7 +54,7 @@ uint16_t VideoBios::segment() const {
 }
 
 uint16_t VideoBios::pageOffset(uint8_t page) const {
-  return static_cast<uint16_t>(page * machine_.fetchWord(Bda, VideoPageSize));
+  return static_cast<uint16_t>(page * machine_.realReadWord(Bda, VideoPageSize));
 }
 
 uint16_t VideoBios::cellOffset(uint8_t page, uint8_t row, uint8_t column) const {
@@ -63,48 +63,48 @@ uint16_t VideoBios::cellOffset(uint8_t page, uint8_t row, uint8_t column) const 
 
 uint32_t VideoBios::pageAddress(uint8_t page) const { return Machine::linear(segment(), pageOffset(page)); }
 
-uint8_t VideoBios::cursorRow(uint8_t page) const { return machine_.fetch(Bda, cursorOffset(page) + 1); }
-uint8_t VideoBios::cursorColumn(uint8_t page) const { return machine_.fetch(Bda, cursorOffset(page)); }
+uint8_t VideoBios::cursorRow(uint8_t page) const { return machine_.realReadByte(Bda, cursorOffset(page) + 1); }
+uint8_t VideoBios::cursorColumn(uint8_t page) const { return machine_.realReadByte(Bda, cursorOffset(page)); }
 
 // --- The BIOS data area and the screen --------------------------------------
 
 void VideoBios::fillTextMemory(uint8_t character, uint8_t attribute) {
-  machine_.storeWords(segment(), 0, TextMemoryBytes / 2, static_cast<uint16_t>(attribute << 8 | character));
+  machine_.realFillWords(segment(), 0, TextMemoryBytes / 2, static_cast<uint16_t>(attribute << 8 | character));
 }
 
 void VideoBios::setMode(uint8_t mode) {
   ModeInfo info = modeInfo(mode);
-  machine_.store(Bda, VideoMode, mode);
-  machine_.storeWord(Bda, VideoColumns, info.columns);
-  machine_.storeWord(Bda, VideoPageSize, info.pageSize);
-  machine_.storeWord(Bda, VideoPageOffset, 0);
-  for (uint8_t page = 0; page < 8; ++page) machine_.storeWord(Bda, cursorOffset(page), 0);
-  machine_.storeWord(Bda, CursorShape, info.monochrome ? 0x0B0C : 0x0607);
-  machine_.store(Bda, DisplayedPage, 0);
-  machine_.store(Bda, CrtModeControl, 0x29);  // text, video on, blinking: the same byte on every adapter
-  machine_.store(Bda, CrtPalette, 0x30);
+  machine_.realWriteByte(Bda, VideoMode, mode);
+  machine_.realWriteWord(Bda, VideoColumns, info.columns);
+  machine_.realWriteWord(Bda, VideoPageSize, info.pageSize);
+  machine_.realWriteWord(Bda, VideoPageOffset, 0);
+  for (uint8_t page = 0; page < 8; ++page) machine_.realWriteWord(Bda, cursorOffset(page), 0);
+  machine_.realWriteWord(Bda, CursorShape, info.monochrome ? 0x0B0C : 0x0607);
+  machine_.realWriteByte(Bda, DisplayedPage, 0);
+  machine_.realWriteByte(Bda, CrtModeControl, 0x29);  // text, video on, blinking: the same byte on every adapter
+  machine_.realWriteByte(Bda, CrtPalette, 0x30);
   if (machine_.video().keepsRowCount) {
-    machine_.store(Bda, VideoRowsLessOne, 24);
-    machine_.storeWord(Bda, CharacterHeight, info.monochrome ? 14 : 16);
+    machine_.realWriteByte(Bda, VideoRowsLessOne, 24);
+    machine_.realWriteWord(Bda, CharacterHeight, info.monochrome ? 14 : 16);
   }
   fillTextMemory(' ', NormalAttribute);
 }
 
 void VideoBios::setTextRows(uint8_t rows) {
-  machine_.store(Bda, VideoRowsLessOne, rows - 1);
+  machine_.realWriteByte(Bda, VideoRowsLessOne, rows - 1);
   uint16_t bytes = static_cast<uint16_t>(rows * columns() * 2);
-  machine_.storeWord(Bda, VideoPageSize, (bytes + 0xFF) & 0xFF00);
+  machine_.realWriteWord(Bda, VideoPageSize, (bytes + 0xFF) & 0xFF00);
   fillTextMemory(' ', NormalAttribute);
 }
 
 void VideoBios::setDisplayedPage(uint8_t page) {
-  machine_.store(Bda, DisplayedPage, page);
-  machine_.storeWord(Bda, VideoPageOffset, pageOffset(page));
+  machine_.realWriteByte(Bda, DisplayedPage, page);
+  machine_.realWriteWord(Bda, VideoPageOffset, pageOffset(page));
 }
 
 void VideoBios::setCursor(uint8_t page, uint8_t row, uint8_t column) {
-  machine_.store(Bda, cursorOffset(page), column);
-  machine_.store(Bda, cursorOffset(page) + 1, row);
+  machine_.realWriteByte(Bda, cursorOffset(page), column);
+  machine_.realWriteByte(Bda, cursorOffset(page) + 1, row);
 }
 
 // Whether it blanked the window whole.
@@ -128,9 +128,9 @@ bool VideoBios::scrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
     int source = row + lines;
     uint16_t to = cellIn(base, width, row, left);
     if (source <= bottom) {
-      machine_.copyWords(text, cellIn(base, width, source, left), to, cells);
+      machine_.realCopyWords(text, cellIn(base, width, source, left), to, cells);
     } else {
-      machine_.storeWords(text, to, cells, static_cast<uint16_t>(attribute << 8 | ' '));
+      machine_.realFillWords(text, to, cells, static_cast<uint16_t>(attribute << 8 | ' '));
     }
   }
   return lines == height;
@@ -158,7 +158,7 @@ void VideoBios::teletype(uint8_t character, uint8_t page) {
     case LineFeed: newLine = true; break;
     case Backspace: if (column > 0) --column; break;
     default: {
-      machine_.store(segment(), cellOffset(page, row, column), character);
+      machine_.realWriteByte(segment(), cellOffset(page, row, column), character);
       if (++column == columns()) {
         column = 0;
         newLine = true;
@@ -168,7 +168,7 @@ void VideoBios::teletype(uint8_t character, uint8_t page) {
   uint8_t lastRow = static_cast<uint8_t>(rows() - 1);
   if (newLine && row == lastRow) {
     // The new bottom line takes the attribute of the cell under the cursor.
-    uint8_t attribute = machine_.fetch(segment(), static_cast<uint16_t>(cellOffset(page, row, column) + 1));
+    uint8_t attribute = machine_.realReadByte(segment(), static_cast<uint16_t>(cellOffset(page, row, column) + 1));
     scrollUp(1, attribute, 0, 0, lastRow, static_cast<uint8_t>(columns() - 1), page);
   } else if (newLine) {
     ++row;
@@ -187,7 +187,7 @@ bool VideoBios::service(Registers& r) {
     case GetCursorPosition:  // of page BH, and the cursor shape in CX
       r.dh = cursorRow(r.bh & 7);
       r.dl = cursorColumn(r.bh & 7);
-      r.cx = machine_.fetchWord(Bda, CursorShape);
+      r.cx = machine_.realReadWord(Bda, CursorShape);
       return true;
     case ScrollWindowUp:  // AL lines (0 blanks), BH attribute, CH,CL to DH,DL
       if (scrollUp(r.al, r.bh, r.ch, r.cl, r.dh, r.dl, displayedPage())) {

@@ -87,7 +87,7 @@ void FrontEnd::heartbeat(Moment moment) {
       break;
     case Moment::TickRead:
       machine_.setTicks(clock_.read());
-      if (clock_.passedMidnight()) machine_.poke(sim::Machine::linear(BiosDataSegment, TimerOverflow), 1);
+      if (clock_.passedMidnight()) machine_.physWriteByte(sim::Machine::linear(BiosDataSegment, TimerOverflow), 1);
       break;
     case Moment::End:
       if (ownsScreen_) screen_->send(screen_->controls().normal());

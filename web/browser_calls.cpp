@@ -105,7 +105,8 @@ EMSCRIPTEN_KEEPALIVE const int* page_cursor() { return cursor; }
 
 // Entry `index` (0 to 3: COM1 to COM4) of the BIOS serial port table.
 EMSCRIPTEN_KEEPALIVE int page_serial_port(int index) {
-  return page->machine().peekWord(LinearAddress(BiosDataSegment, static_cast<uint16_t>(SerialPortTable + 2 * index)));
+  return page->machine().physReadWord(
+      LinearAddress(BiosDataSegment, static_cast<uint16_t>(SerialPortTable + 2 * index)));
 }
 
 }  // extern "C"

@@ -53,7 +53,7 @@ CursorBox cursorOf(const sim::Machine& machine, const sim::TextScreenView& view,
   CursorBox box;
   base::Result<pictures::CellSize> cell = pictures::CellSizeOf(screen);
   if (!cell || view.cursorRow >= view.rows || view.cursorColumn >= view.columns) return box;
-  uint16_t shape = machine.peekWord(LinearAddress(BiosDataSegment, CursorShape));
+  uint16_t shape = machine.physReadWord(LinearAddress(BiosDataSegment, CursorShape));
   uint8_t start = HighByte(shape), end = LowByte(shape);
   if (start & CursorHidden) return box;
   int first = start & ShapeLine, last = end & ShapeLine;

@@ -70,18 +70,18 @@ void CallInterrupt(uint8_t vector, const Registers* in, Registers* out) {
   hosted::leaveIfEnded();
 }
 
-uint8_t ReadRealByte(uint16_t segment, uint16_t offset) { return hosted::machine().read(segment, offset); }
+uint8_t ReadRealByte(uint16_t segment, uint16_t offset) { return hosted::machine().programReadByte(segment, offset); }
 
 void WriteRealByte(uint16_t segment, uint16_t offset, uint8_t value) {
-  hosted::machine().write(segment, offset, value);
+  hosted::machine().programWriteByte(segment, offset, value);
 }
 
 void WriteRealWord(uint16_t segment, uint16_t offset, uint16_t value) {
-  hosted::machine().writeWord(segment, offset, value);
+  hosted::machine().programWriteWord(segment, offset, value);
 }
 
 void FillRealWords(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
-  hosted::machine().writeWords(segment, offset, count, value);
+  hosted::machine().programFillWords(segment, offset, count, value);
 }
 
 namespace {
@@ -131,7 +131,7 @@ void DataAddress(const void* bytes, uint16_t length, FarAddress* address) {
   // machine's, so it is copied into the program's own data segment there.
   sim::Machine& m = hosted::machine();
   uint16_t segment = m.programDataSegment();
-  m.load(sim::Machine::linear(segment, 0), std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length));
+  m.physLoad(sim::Machine::linear(segment, 0), std::span<const uint8_t>(static_cast<const uint8_t*>(bytes), length));
   address->segment = segment;
   address->offset = 0;
 }

@@ -76,10 +76,10 @@ void ExpectSameRun(sim::Machine& emulated, sim::Machine& native) {
   for (auto [begin, end] : {std::pair<uint32_t, uint32_t>{0, 0x500}, {0xA0000, 0xC0000}}) {
     int differences = 0;
     for (uint32_t a = begin; a < end && differences < 8; ++a) {
-      if (emulated.peek(a) != native.peek(a)) {
+      if (emulated.physReadByte(a) != native.physReadByte(a)) {
         ++differences;
-        ADD_FAILURE() << "memory differs at " << std::hex << a << ": emulated " << int(emulated.peek(a))
-                      << ", native " << int(native.peek(a));
+        ADD_FAILURE() << "memory differs at " << std::hex << a << ": emulated " << int(emulated.physReadByte(a))
+                      << ", native " << int(native.physReadByte(a));
       }
     }
   }

@@ -72,7 +72,7 @@ TEST_P(OnProcessors, EveryProcessorRunsItAlike) {
     int differences = 0;
     for (uint32_t a : {0x400u, 0xB8000u}) {
       for (uint32_t i = 0; i < 4000 && differences < 8; ++i) {
-        if (run.machine.peek(a + i) != on8086.machine.peek(a + i)) {
+        if (run.machine.physReadByte(a + i) != on8086.machine.physReadByte(a + i)) {
           ++differences;
           ADD_FAILURE() << "memory differs at " << std::hex << a + i;
         }
@@ -91,11 +91,11 @@ TEST(On8086, TinctRedPaintsTheScreen) {
   EXPECT_EQ(run.machine.standardOutput().bytes(), "");
   // A full block in bright red on black from the first cell to the last of
   // row 23; the last row stays clear.
-  EXPECT_EQ(run.machine.peek(0xB8000), 219);
-  EXPECT_EQ(run.machine.peek(0xB8001), 12);
-  EXPECT_EQ(run.machine.peek(0xB8000 + 3678), 219);
-  EXPECT_EQ(run.machine.peek(0xB8000 + 3679), 12);
-  EXPECT_EQ(run.machine.peekWord(0xB8000 + 3680), 0x0720);
+  EXPECT_EQ(run.machine.physReadByte(0xB8000), 219);
+  EXPECT_EQ(run.machine.physReadByte(0xB8001), 12);
+  EXPECT_EQ(run.machine.physReadByte(0xB8000 + 3678), 219);
+  EXPECT_EQ(run.machine.physReadByte(0xB8000 + 3679), 12);
+  EXPECT_EQ(run.machine.physReadWord(0xB8000 + 3680), 0x0720);
 }
 
 TEST(On8086, VestraShowsItsHelp) {
@@ -113,7 +113,7 @@ TEST(On8086, VestraAddsComThree) {
   RunProgram(run, Programs[2], Processor::I8086);
   ASSERT_EQ(run.outcome.stop, emulator::Stop::Ended) << run.outcome.detail;
   EXPECT_EQ(run.outcome.exitCode, 0);
-  EXPECT_EQ(run.machine.peekWord(0x404), 0x03E8);
+  EXPECT_EQ(run.machine.physReadWord(0x404), 0x03E8);
   EXPECT_EQ(run.machine.standardOutput().bytes(), expected_texts::VestraBanner + "\r\nCOM3 added\r\n\r\n");
 }
 

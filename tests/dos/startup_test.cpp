@@ -91,14 +91,14 @@ TEST_P(Startup, LeftoversInMemoryChangeNothing) {
   sim::Machine clean(sim::machines::VgaAnalogColour());
   sim::Machine dirty(sim::machines::VgaAnalogColour());
   for (sim::Machine* m : {&clean, &dirty}) m->setCommandTail(GetParam().tail);
-  for (uint32_t a = sim::Machine::linear(Psp + 0x10, 0); a < 0xA0000; ++a) dirty.poke(a, 0xA5 ^ (a & 0xFF));
+  for (uint32_t a = sim::Machine::linear(Psp + 0x10, 0); a < 0xA0000; ++a) dirty.physWriteByte(a, 0xA5 ^ (a & 0xFF));
   emulator::Outcome cleanRun = emulator::Run(clean, exe, On8086());
   emulator::Outcome dirtyRun = emulator::Run(dirty, exe, On8086());
   ASSERT_EQ(dirtyRun.stop, emulator::Stop::Ended) << dirtyRun.detail;
   EXPECT_EQ(dirtyRun.instructions, cleanRun.instructions);
   EXPECT_EQ(dirty.standardOutput().bytes(), clean.standardOutput().bytes());
-  for (uint32_t a = 0; a < 0x500; ++a) ASSERT_EQ(dirty.peek(a), clean.peek(a)) << std::hex << a;
-  for (uint32_t a = 0xB8000; a < 0xB8FA0; ++a) ASSERT_EQ(dirty.peek(a), clean.peek(a)) << std::hex << a;
+  for (uint32_t a = 0; a < 0x500; ++a) ASSERT_EQ(dirty.physReadByte(a), clean.physReadByte(a)) << std::hex << a;
+  for (uint32_t a = 0xB8000; a < 0xB8FA0; ++a) ASSERT_EQ(dirty.physReadByte(a), clean.physReadByte(a)) << std::hex << a;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Startup, ::testing::ValuesIn(Programs), CaseName<StartupCase>);

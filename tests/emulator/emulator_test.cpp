@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, Stops, ::testing::ValuesIn(StopCases), CaseNa
 
 TEST(ComLoading, EntersAtPsp100hWithAllSegmentsOnThePspAndAZeroWordOnTheStack) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  machine.pokeWord(sim::Machine::linear(Psp, 0xFFFE), 0x1234);
+  machine.physWriteWord(sim::Machine::linear(Psp, 0xFFFE), 0x1234);
   emulator::Outcome outcome = emulator::Run(machine, EndWithSeven);
   ASSERT_TRUE(outcome.entry.has_value());
   EXPECT_EQ(outcome.entry->cs, Psp);
@@ -177,8 +177,8 @@ TEST(ComLoading, EntersAtPsp100hWithAllSegmentsOnThePspAndAZeroWordOnTheStack) {
   EXPECT_EQ(outcome.entry->ss, Psp);
   EXPECT_EQ(outcome.entry->ip, 0x100);
   EXPECT_EQ(outcome.entry->sp, 0xFFFE);
-  EXPECT_EQ(machine.peekWord(sim::Machine::linear(Psp, 0xFFFE)), 0);
-  EXPECT_EQ(machine.peek(sim::Machine::linear(Psp, 0x100)), 0xB8);
+  EXPECT_EQ(machine.physReadWord(sim::Machine::linear(Psp, 0xFFFE)), 0);
+  EXPECT_EQ(machine.physReadByte(sim::Machine::linear(Psp, 0x100)), 0xB8);
   EXPECT_EQ(outcome.instructions, 2u);
 }
 
@@ -213,7 +213,7 @@ TEST(MzLoading, AppliesRelocationsAndEntersWithDsAndEsOnThePsp) {
   EXPECT_EQ(outcome.entry->sp, 0x0100);
   EXPECT_EQ(outcome.entry->ds, Psp);
   EXPECT_EQ(outcome.entry->es, Psp);
-  EXPECT_EQ(machine.peekWord(sim::Machine::linear(0x0810, 1)), 0x0810);
+  EXPECT_EQ(machine.physReadWord(sim::Machine::linear(0x0810, 1)), 0x0810);
 }
 
 TEST(MzLoading, RefusesWithError8WhenTheMinimumAllocationDoesNotFit) {
@@ -249,7 +249,7 @@ TEST(MemoryHooks, AWritePastTheEndOfItsSegmentIsNotMade) {
   EXPECT_EQ(outcome.ip, 0x109);
   EXPECT_EQ(outcome.instructions, 3u);
   // The screen of mode 3 after the BIOS set it: blanks in light grey on black.
-  EXPECT_EQ(machine.peekWord(0xB8000), 0x0720);
+  EXPECT_EQ(machine.physReadWord(0xB8000), 0x0720);
   EXPECT_TRUE(machine.record().only(sim::Event::Kind::VideoWrite).empty());
 }
 
@@ -271,7 +271,7 @@ TEST(MemoryHooks, VideoWritesAreSeenByteByByteWithTheInterruptFlag) {
   EXPECT_EQ(writes[2].address, 0xB8002u);
   EXPECT_EQ(writes[2].value, 0x42);
   EXPECT_TRUE(writes[2].interruptsEnabled);
-  EXPECT_EQ(machine.peek(0xB8001), 0x1E);
+  EXPECT_EQ(machine.physReadByte(0xB8001), 0x1E);
 }
 
 TEST(PortHooks, InputGoesToTheMachine) {
@@ -374,7 +374,7 @@ TEST(Limits, ARecordLimitedToNothingCountsWhatItDrops) {
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
   EXPECT_TRUE(machine.record().events().empty());
   EXPECT_EQ(machine.record().dropped(), 6u);
-  EXPECT_EQ(machine.peek(0xB8002), 0x42);
+  EXPECT_EQ(machine.physReadByte(0xB8002), 0x42);
 }
 
 TEST(Limits, StandardOutputKeepsWhatItMayAndPassesEverythingOn) {

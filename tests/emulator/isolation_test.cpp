@@ -117,7 +117,7 @@ TEST_P(ACrashInsideTheCpuLibrary, IsAFaultAtTheInstructionItWasOn) {
   // Four instructions ran in the repetition: AX holds 4C00h, no end yet.
   EXPECT_NE(report.find("\n  \"exitCode\": null,\n"), std::string::npos);
   // The caller's machine never ran the program: it is not even loaded there.
-  EXPECT_EQ(machine.peek(sim::Machine::linear(0x0800, 0x0100)), 0x00);
+  EXPECT_EQ(machine.physReadByte(sim::Machine::linear(0x0800, 0x0100)), 0x00);
 }
 
 INSTANTIATE_TEST_SUITE_P(Isolation, ACrashInsideTheCpuLibrary, ::testing::Bool(),

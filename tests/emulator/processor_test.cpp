@@ -109,8 +109,8 @@ TEST_P(Flags, TheMachineSeesTheWordThePushStores) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   emulator::Outcome outcome = RunOn(GetParam().processor, machine, PushIntoVideoMemory);
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
-  EXPECT_EQ(machine.peek(0xB8002), 0x02);  // bit 1 reads as one
-  EXPECT_EQ(machine.peek(0xB8003), GetParam().pushedAfter72h);
+  EXPECT_EQ(machine.physReadByte(0xB8002), 0x02);  // bit 1 reads as one
+  EXPECT_EQ(machine.physReadByte(0xB8003), GetParam().pushedAfter72h);
   std::vector<std::pair<uint32_t, uint8_t>> writes;
   for (const sim::Event& e : machine.record().events()) {
     if (e.kind == sim::Event::Kind::VideoWrite) writes.emplace_back(e.address, e.value);
@@ -333,7 +333,7 @@ const SegmentEndCase SegmentEndCases[] = {
 class SegmentEnds : public ::testing::TestWithParam<SegmentEndCase> {
  protected:
   emulator::Outcome run(Processor processor, sim::Machine& machine) const {
-    for (auto [address, value] : GetParam().seeded) machine.poke(address, value);
+    for (auto [address, value] : GetParam().seeded) machine.physWriteByte(address, value);
     return RunOn(processor, machine, GetParam().program);
   }
 };
@@ -346,7 +346,7 @@ TEST_P(SegmentEnds, WrapToTheSegmentsStartOnAn8086AndAn80186) {
     ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
     EXPECT_EQ(outcome.exitCode, 0);
     for (auto [address, value] : GetParam().on8086) {
-      EXPECT_EQ(machine.peek(address), value) << "at " << std::hex << address;
+      EXPECT_EQ(machine.physReadByte(address), value) << "at " << std::hex << address;
     }
   }
 }
@@ -372,8 +372,8 @@ TEST(OlderProcessors, TheMachineSeesAWrappedWriteWhereAn8086MakesIt) {
       RunOn(Processor::I8086, machine, {0x31, 0xC0, 0x8E, 0xD8, 0xB8, 0xAA, 0xBB, 0xA3, 0xFF, 0xFF, 0xB8, 0x00, 0x4C,
                                         0xCD, 0x21});
   ASSERT_EQ(outcome.stop, emulator::Stop::Ended) << outcome.detail;
-  EXPECT_EQ(machine.peek(0x0FFFF), 0xAA);
-  EXPECT_EQ(machine.peek(0x00000), 0xBB);
+  EXPECT_EQ(machine.physReadByte(0x0FFFF), 0xAA);
+  EXPECT_EQ(machine.physReadByte(0x00000), 0xBB);
   std::vector<std::pair<uint32_t, uint8_t>> writes;
   for (const sim::Event& e : machine.record().events()) {
     if (e.kind == sim::Event::Kind::LowMemoryWrite) writes.emplace_back(e.address, e.value);

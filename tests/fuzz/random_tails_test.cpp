@@ -128,7 +128,8 @@ class ReusedMachine {
     if (changed < 0) return ::testing::AssertionSuccess();
     uint32_t address = static_cast<uint32_t>(changed);
     return ::testing::AssertionFailure() << "memory changed at " << Hex(address) << " from "
-                                         << Hex(image_.peek(address)) << " to " << Hex(machine_.peek(address));
+                                         << Hex(image_.physReadByte(address)) << " to "
+                                         << Hex(machine_.physReadByte(address));
   }
   // The first address outside the restored ranges that any run since the last
   // whole start changed; -1 when there is none.
@@ -431,9 +432,10 @@ class TinctMachines {
       if (!help) return fail() << "expected the help: " << help.message();
       if (bells != 0 || videoWrites != 0) return fail() << "the help painted or beeped";
       for (uint32_t offset = 0; offset < 4000; offset += 2) {
-        if (machine.peekWord(kind.page0 + offset) != 0x0720) return fail() << "help: screen not cleared at " << offset;
+        if (machine.physReadWord(kind.page0 + offset) != 0x0720)
+          return fail() << "help: screen not cleared at " << offset;
       }
-      if (machine.peekWord(0x450) != 0) return fail() << "help: cursor not homed";
+      if (machine.physReadWord(0x450) != 0) return fail() << "help: cursor not homed";
       allowed.push_back({kind.page0, kind.page0 + 4000});
       allowed.push_back({0x450, 0x452});
       break;
@@ -446,16 +448,20 @@ class TinctMachines {
     case Road::Paint: {
       if (!out.empty()) return fail() << "the paint road wrote " << Describe(out);
       for (uint32_t offset = 0; offset < 3680; offset += 2) {
-        if (machine.peek(kind.page0 + offset) != 219 || machine.peek(kind.page0 + offset + 1) != expected.attribute) {
+        if (machine.physReadByte(kind.page0 + offset) != 219 ||
+            machine.physReadByte(kind.page0 + offset + 1) != expected.attribute) {
           return fail() << "cell at offset " << offset << " holds " << std::hex
-                        << machine.peekWord(kind.page0 + offset) << ", attribute " << int(expected.attribute) << " expected";
+                        << machine.physReadWord(kind.page0 + offset) << ", attribute " << int(expected.attribute)
+                        << " expected";
         }
       }
       for (uint32_t offset = 3680; offset < 4000; offset += 2) {
-        if (machine.peekWord(kind.page0 + offset) != 0x0720) return fail() << "row 24 or 25 not blank at " << offset;
+        if (machine.physReadWord(kind.page0 + offset) != 0x0720)
+          return fail() << "row 24 or 25 not blank at " << offset;
       }
-      if (machine.peek(0x451) != 23 || machine.peek(0x450) != 0) {
-        return fail() << "cursor at row " << int(machine.peek(0x451)) << ", column " << int(machine.peek(0x450));
+      if (machine.physReadByte(0x451) != 23 || machine.physReadByte(0x450) != 0) {
+        return fail() << "cursor at row " << int(machine.physReadByte(0x451)) << ", column "
+                      << int(machine.physReadByte(0x450));
       }
       if (expected.bells && bells != static_cast<size_t>(*expected.bells)) {
         return fail() << bells << " bells, " << *expected.bells << " expected";
@@ -615,8 +621,8 @@ std::vector<MemoryRange> VestraRestored(const Machine& image) {
       }
     }
     for (int n = 0; n < 4; ++n) {
-      if (machine.peekWord(0x400 + 2 * n) != table[n]) {
-        return fail() << "COM" << n + 1 << " holds " << std::hex << machine.peekWord(0x400 + 2 * n);
+      if (machine.physReadWord(0x400 + 2 * n) != table[n]) {
+        return fail() << "COM" << n + 1 << " holds " << std::hex << machine.physReadWord(0x400 + 2 * n);
       }
     }
   }

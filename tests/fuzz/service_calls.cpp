@@ -192,9 +192,9 @@ struct Checker::Parts {
     std::unique_ptr<sim::Machine>& image = images[call.machine];
     if (!image) image = std::make_unique<sim::Machine>(sim::NamedMachines()[call.machine].make());
     machine.restartFrom(*image);
-    machine.load(0x400, call.dataArea);
+    machine.physLoad(0x400, call.dataArea);
     for (uint16_t i = 0; i < sizeof call.buffer; ++i) {
-      machine.store(call.registers.ds, static_cast<uint16_t>(call.registers.dx + i), call.buffer[i]);
+      machine.realWriteByte(call.registers.ds, static_cast<uint16_t>(call.registers.dx + i), call.buffer[i]);
     }
     if (call.outputRedirected) machine.standardOutput().redirect();
     if (call.inputRedirected) {
@@ -238,9 +238,9 @@ std::string Checker::check(const Call& call) {
        at = firstDifference(p.run, p.fresh, static_cast<uint32_t>(at) + 1)) {
     uint32_t address = static_cast<uint32_t>(at);
     if (!p.watcher.told[address]) return "memory changed at " + hex(address) + " unseen by the watcher";
-    if (p.watcher.last[address] != p.run.peek(address)) {
+    if (p.watcher.last[address] != p.run.physReadByte(address)) {
       return "the watcher was told " + hex(p.watcher.last[address]) + " at " + hex(address) + ", which holds " +
-             hex(p.run.peek(address));
+             hex(p.run.physReadByte(address));
     }
     if (address + 1 >= sim::Machine::MemorySize) break;
   }

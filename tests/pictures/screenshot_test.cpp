@@ -134,8 +134,8 @@ TEST_P(HelpPageLetters, AreTheFontsGlyph) {
   ASSERT_EQ(outcome.stop, emulator::Stop::StoppedWithoutEnd) << outcome.detail;
   ASSERT_EQ(outcome.detail, "the program waits for a key that nobody types") << "VESTRA waits for a key at page 1";
   uint32_t page = machine.pageAddress(machine.displayedPage());
-  ASSERT_EQ(machine.peek(page), 'V');
-  ASSERT_EQ(machine.peek(page + 1), 0x07);
+  ASSERT_EQ(machine.physReadByte(page), 'V');
+  ASSERT_EQ(machine.physReadByte(page + 1), 0x07);
 
   Picture picture = Screenshot(machine, c.name);
   for (int y = 0; y < static_cast<int>(c.rows.size()); ++y) {
@@ -192,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Screenshots, ShowTheDisplayedPage) {
   sim::Machine machine(Named("vga"));
-  machine.pokeWord(machine.pageAddress(0), 0x0ADB);  // bright green block on page 0
-  machine.pokeWord(machine.pageAddress(1), 0x0CDB);  // bright red block on page 1
+  machine.physWriteWord(machine.pageAddress(0), 0x0ADB);  // bright green block on page 0
+  machine.physWriteWord(machine.pageAddress(1), 0x0CDB);  // bright red block on page 1
   machine.setDisplayedPage(1);
   Picture picture = Screenshot(machine, "page1");
   EXPECT_EQ(ColoursIn(picture, 0, 0, 9, 16), std::vector<uint32_t>{0xFF5555});
@@ -202,8 +202,8 @@ TEST(Screenshots, ShowTheDisplayedPage) {
 TEST(Screenshots, OfAVgaInMode7UseTheMonochromeAttributes) {
   sim::Machine machine(Named("vga-at-mono-port"));
   ASSERT_EQ(machine.videoMode(), 7);
-  machine.pokeWord(machine.pageAddress(0), 0x0C20);  // blank, attribute 0Ch
-  machine.pokeWord(machine.pageAddress(0) + 2, 0x7020);  // blank in reverse video
+  machine.physWriteWord(machine.pageAddress(0), 0x0C20);      // blank, attribute 0Ch
+  machine.physWriteWord(machine.pageAddress(0) + 2, 0x7020);  // blank in reverse video
   Picture picture = Screenshot(machine, "mode7");
   EXPECT_EQ(picture.width, 720);
   EXPECT_EQ(picture.height, 400);
@@ -213,7 +213,7 @@ TEST(Screenshots, OfAVgaInMode7UseTheMonochromeAttributes) {
 
 TEST(Screenshots, OfAVgaWithAMonochromeDisplayAreGrey) {
   sim::Machine machine(Named("vga-mono-at-colour-port"));
-  machine.pokeWord(machine.pageAddress(0), 0x0CDB);
+  machine.physWriteWord(machine.pageAddress(0), 0x0CDB);
   Picture picture = Screenshot(machine, "grey");
   EXPECT_EQ(ColoursIn(picture, 0, 0, 9, 16), std::vector<uint32_t>{0x8A8A8A});
 }

@@ -39,26 +39,26 @@ constexpr uint16_t Blank = 0x0720;       // a space in light grey on black
 constexpr uint16_t Scribble = 0x1E58;    // 'X' in yellow on blue: what a test leaves on the screen
 
 void FillCells(sim::Machine& machine, uint32_t start, size_t cells, uint16_t cell) {
-  for (size_t i = 0; i < cells; ++i) machine.pokeWord(start + 2 * i, cell);
+  for (size_t i = 0; i < cells; ++i) machine.physWriteWord(start + 2 * i, cell);
 }
 
 // How many of `cells` cells from `start` hold `cell`.
 size_t CellsHolding(const sim::Machine& machine, uint32_t start, size_t cells, uint16_t cell) {
   size_t n = 0;
-  for (size_t i = 0; i < cells; ++i) n += machine.peekWord(start + 2 * i) == cell;
+  for (size_t i = 0; i < cells; ++i) n += machine.physReadWord(start + 2 * i) == cell;
   return n;
 }
 
 void PutCursor(sim::Machine& machine, uint8_t page, uint8_t row, uint8_t column) {
-  machine.poke(addresses::CursorOfPage0 + 2 * page, column);
-  machine.poke(addresses::CursorOfPage0 + 2 * page + 1, row);
+  machine.physWriteByte(addresses::CursorOfPage0 + 2 * page, column);
+  machine.physWriteByte(addresses::CursorOfPage0 + 2 * page + 1, row);
 }
 
 uint8_t CursorRow(const sim::Machine& machine, uint8_t page) {
-  return machine.peek(addresses::CursorOfPage0 + 2 * page + 1);
+  return machine.physReadByte(addresses::CursorOfPage0 + 2 * page + 1);
 }
 uint8_t CursorColumn(const sim::Machine& machine, uint8_t page) {
-  return machine.peek(addresses::CursorOfPage0 + 2 * page);
+  return machine.physReadByte(addresses::CursorOfPage0 + 2 * page);
 }
 
 // PrintLine of the empty string: a variable that was never given a value.
@@ -127,8 +127,8 @@ TEST(PrintLine, OnTheConsoleTheLineAppearsAtTheCursorAndTheCursorGoesToTheNextLi
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PutCursor(machine, 0, 3, 0);
   hosted::Outcome outcome = RunFlow(machine, [] { PrintLine(HeldString("HI").get()); });
-  EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
-  EXPECT_EQ(machine.peek(addresses::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
+  EXPECT_EQ(machine.physReadByte(addresses::ColourPage0 + 2 * (3 * 80 + 0)), 'H');
+  EXPECT_EQ(machine.physReadByte(addresses::ColourPage0 + 2 * (3 * 80 + 1)), 'I');
   EXPECT_EQ(CursorRow(machine, 0), 4);
   EXPECT_EQ(CursorColumn(machine, 0), 0);
   ExpectCleanEnd(machine, outcome);
@@ -274,23 +274,23 @@ TEST_P(ClearScreenTable, BlanksTheWholeScreenInLightGreyAndHomesTheCursor) {
 
 const ClearCase kClears[] = {
     {"VgaInEightyByTwentyFive", sim::machines::VgaAnalogColour, nullptr, 0xB8000, 2048, 24, 79, true},
-    {"VgaInFiftyLines", sim::machines::VgaAnalogColour, [](sim::Machine& m) { m.setTextRows(50); },
-     0xB8000, 4096, 49, 79, true},
-    {"VgaInFortyColumns", sim::machines::VgaAnalogColour, [](sim::Machine& m) { m.setVideoMode(1); },
-     0xB8000, 1024, 24, 39, true},
-    {"EgaInFortyThreeLines", [] { return sim::machines::EgaColour(); },
-     [](sim::Machine& m) { m.setTextRows(43); }, 0xB8000, 4096, 42, 79, true},
+    {"VgaInFiftyLines", sim::machines::VgaAnalogColour, [](sim::Machine& m) { m.setTextRows(50); }, 0xB8000, 4096, 49,
+     79, true},
+    {"VgaInFortyColumns", sim::machines::VgaAnalogColour, [](sim::Machine& m) { m.setVideoMode(1); }, 0xB8000, 1024, 24,
+     39, true},
+    {"EgaInFortyThreeLines", [] { return sim::machines::EgaColour(); }, [](sim::Machine& m) { m.setTextRows(43); },
+     0xB8000, 4096, 42, 79, true},
     // A BIOS without the EGA information service leaves BL at 10h: 25 rows,
     // whatever the byte at 0040:0084 holds.
     {"CgaIgnoresTheRowByte", sim::machines::ColourGraphicsAdapter,
-     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 49); }, 0xB8000, 2048, 24, 79, true},
-    {"CgaInFortyColumns", sim::machines::ColourGraphicsAdapter, [](sim::Machine& m) { m.setVideoMode(1); },
-     0xB8000, 1024, 24, 39, true},
+     [](sim::Machine& m) { m.physWriteByte(addresses::RowsLessOne, 49); }, 0xB8000, 2048, 24, 79, true},
+    {"CgaInFortyColumns", sim::machines::ColourGraphicsAdapter, [](sim::Machine& m) { m.setVideoMode(1); }, 0xB8000,
+     1024, 24, 39, true},
     {"McgaHasNoEgaInformation", sim::machines::McgaAnalogColour,
-     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 29); }, 0xB8000, 2048, 24, 79, true},
+     [](sim::Machine& m) { m.physWriteByte(addresses::RowsLessOne, 29); }, 0xB8000, 2048, 24, 79, true},
     // The monochrome controller means 25 rows without asking the BIOS.
     {"MonochromeAdapter", sim::machines::MonochromeDisplayAdapter,
-     [](sim::Machine& m) { m.poke(addresses::RowsLessOne, 49); }, 0xB0000, 2048, 24, 79, false},
+     [](sim::Machine& m) { m.physWriteByte(addresses::RowsLessOne, 49); }, 0xB0000, 2048, 24, 79, false},
     {"VgaMonochromeInFiftyLines", sim::machines::VgaAnalogMonochrome, [](sim::Machine& m) { m.setTextRows(50); },
      0xB0000, 4096, 24, 79, false},
 };
@@ -313,7 +313,7 @@ TEST(ClearScreen, WithPageOneDisplayedBlanksPageOneButHomesTheCursorOfPageZero) 
   EXPECT_EQ(CursorColumn(machine, 0), 0);
   EXPECT_EQ(CursorRow(machine, 1), 7);
   EXPECT_EQ(CursorColumn(machine, 1), 8);
-  EXPECT_EQ(machine.peek(addresses::DisplayedPage), 1);
+  EXPECT_EQ(machine.physReadByte(addresses::DisplayedPage), 1);
   ExpectCleanEnd(machine, outcome);
 }
 
@@ -537,7 +537,7 @@ TEST_P(PokeByteTable, StoresTheLowByteAtSegmentTimesSixteenPlusOffsetAndNothingE
 
   hosted::Outcome outcome = RunFlow(machine, [=] { PokeByte(segment, offset, value); });
 
-  EXPECT_EQ(machine.peek(c.linear), c.stored);
+  EXPECT_EQ(machine.physReadByte(c.linear), c.stored);
   size_t changed = 0;
   for (uint32_t address = 0; address < sim::Machine::MemorySize; ++address) {
     if (address == c.linear) continue;
@@ -570,7 +570,7 @@ TEST(PokeByte, IsOneStoreThatTheMachineSeesAtOnce) {
   uint8_t seenInFlow = 0;
   hosted::Outcome outcome = RunFlow(machine, [&] {
     PokeByte(0x0000, 0x0400, 0xF8);
-    seenInFlow = machine.peek(0x400);
+    seenInFlow = machine.physReadByte(0x400);
   });
   EXPECT_EQ(seenInFlow, 0xF8);
   std::vector<sim::Event> stores = machine.record().only(sim::Event::Kind::LowMemoryWrite);

@@ -81,9 +81,9 @@ class CommandTailTable : public testing::TestWithParam<TailCase> {};
 TEST_P(CommandTailTable, GivesTheTailWithoutLeadingBlanks) {
   const TailCase& c = GetParam();
   sim::Machine machine(sim::machines::VgaAnalogColour());
-  machine.poke(addresses::CommandTailLength, c.length);
+  machine.physWriteByte(addresses::CommandTailLength, c.length);
   for (size_t i = 0; i < c.bytes.size(); ++i) {
-    machine.poke(addresses::CommandTailBytes + i, static_cast<uint8_t>(c.bytes[i]));
+    machine.physWriteByte(addresses::CommandTailBytes + i, static_cast<uint8_t>(c.bytes[i]));
   }
 
   std::string tail = "(not read)";

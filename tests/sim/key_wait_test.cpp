@@ -81,12 +81,12 @@ TEST_P(AKeyWaitWithSomethingInBetween, GoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, AKeyWaitWithSomethingInBetween,
-    ::testing::Values(BetweenCase{"ATickRead", [](Machine& m) { m.read(0x0040, 0x006C); }},
-                      BetweenCase{"ATickReadOfTheCpu", [](Machine& m) { m.beforeRead(0x46E); }},
+    ::testing::Values(BetweenCase{"ATickRead", [](Machine& m) { m.programReadByte(0x0040, 0x006C); }},
+                      BetweenCase{"ATickReadOfTheCpu", [](Machine& m) { m.beforeProgramRead(0x46E); }},
                       BetweenCase{"APortRead", [](Machine& m) { m.inPort(0x3DA); }},
-                      BetweenCase{"AVideoWrite", [](Machine& m) { m.write(0xB800, 0, 'x'); }},
-                      BetweenCase{"AVideoWriteOfTheCpu", [](Machine& m) { m.afterWrite(0xB8001, 0x1E); }},
-                      BetweenCase{"ALowMemoryWrite", [](Machine& m) { m.write(0x0040, 0x00F0, 1); }},
+                      BetweenCase{"AVideoWrite", [](Machine& m) { m.programWriteByte(0xB800, 0, 'x'); }},
+                      BetweenCase{"AVideoWriteOfTheCpu", [](Machine& m) { m.afterProgramWrite(0xB8001, 0x1E); }},
+                      BetweenCase{"ALowMemoryWrite", [](Machine& m) { m.programWriteByte(0x0040, 0x00F0, 1); }},
                       BetweenCase{"AnotherInterrupt",
                                   [](Machine& m) {
                                     Registers r{};
@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AKeyWait, ThatOnlyReadsOrdinaryMemoryInBetweenIsStillAWaitForNobody) {
   Machine machine(sim::machines::VgaAnalogColour());
-  EXPECT_THROW(PollWith(machine, Patience + 1, [](Machine& m) { m.read(0x0800, 0x0200); }), std::runtime_error);
+  EXPECT_THROW(PollWith(machine, Patience + 1, [](Machine& m) { m.programReadByte(0x0800, 0x0200); }),
+               std::runtime_error);
 }
 
 TEST(AKeyWait, ForHeldKeysGoesOnUntilTheyCome) {

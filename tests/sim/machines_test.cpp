@@ -141,24 +141,24 @@ TEST_P(NamedMachine, AnswersTheEgaInformationServiceAsItsBiosDoes) {
 TEST_P(NamedMachine, SeedsTheBiosDataAreaForItsTextMode) {
   const MachineCase& c = GetParam();
   Machine machine(c.machine());
-  EXPECT_EQ(machine.peekWord(0x463), c.crtController);
-  EXPECT_EQ(machine.peek(0x449), c.videoModeAx & 0xFF);
-  EXPECT_EQ(machine.peekWord(0x44A), 80);
-  EXPECT_EQ(machine.peek(0x462), 0);
-  EXPECT_EQ(machine.peekWord(0x450), 0);  // cursor of page 0 at the top left
-  EXPECT_EQ((machine.peekWord(0x410) >> 4) & 3, c.initialVideo);
+  EXPECT_EQ(machine.physReadWord(0x463), c.crtController);
+  EXPECT_EQ(machine.physReadByte(0x449), c.videoModeAx & 0xFF);
+  EXPECT_EQ(machine.physReadWord(0x44A), 80);
+  EXPECT_EQ(machine.physReadByte(0x462), 0);
+  EXPECT_EQ(machine.physReadWord(0x450), 0);  // cursor of page 0 at the top left
+  EXPECT_EQ((machine.physReadWord(0x410) >> 4) & 3, c.initialVideo);
   // Two serial ports in bits 9 to 11, and the table at 0040:0000.
-  EXPECT_EQ((machine.peekWord(0x410) >> 9) & 7, 2);
-  EXPECT_EQ(machine.peekWord(0x400), 0x03F8);
-  EXPECT_EQ(machine.peekWord(0x402), 0x02F8);
-  EXPECT_EQ(machine.peekWord(0x404), 0);
-  EXPECT_EQ(machine.peekWord(0x406), 0);
+  EXPECT_EQ((machine.physReadWord(0x410) >> 9) & 7, 2);
+  EXPECT_EQ(machine.physReadWord(0x400), 0x03F8);
+  EXPECT_EQ(machine.physReadWord(0x402), 0x02F8);
+  EXPECT_EQ(machine.physReadWord(0x404), 0);
+  EXPECT_EQ(machine.physReadWord(0x406), 0);
   if (c.rowsLessOne) {
-    EXPECT_EQ(machine.peek(0x484), *c.rowsLessOne);
+    EXPECT_EQ(machine.physReadByte(0x484), *c.rowsLessOne);
   }
   // The screen of page 0 is blank, light grey on black.
   for (uint32_t offset = 0; offset < 4000; offset += 2) {
-    ASSERT_EQ(machine.peekWord(c.textMemory + offset), 0x0720) << offset;
+    ASSERT_EQ(machine.physReadWord(c.textMemory + offset), 0x0720) << offset;
   }
 }
 
@@ -299,41 +299,41 @@ TEST(SimulatedTime, AdvancesTheTickCountAbout18Point2TimesASecond) {
   uint32_t start = machine.ticks();
   EXPECT_EQ(start, 0x000C0000u);
   machine.elapse(ClocksPerSecond);
-  EXPECT_EQ(machine.peekDword(0x46C) - start, 18u);
+  EXPECT_EQ(machine.physReadDword(0x46C) - start, 18u);
   machine.elapse(9 * ClocksPerSecond);
-  EXPECT_EQ(machine.peekDword(0x46C) - start, 182u);
+  EXPECT_EQ(machine.physReadDword(0x46C) - start, 182u);
   machine.elapse(3590 * ClocksPerSecond);
-  EXPECT_EQ(machine.peekDword(0x46C) - start, 65543u);  // one hour
+  EXPECT_EQ(machine.physReadDword(0x46C) - start, 65543u);  // one hour
 }
 
 TEST(SimulatedTime, TicksEvery65536Clocks) {
   Machine machine(sim::machines::VgaAnalogColour());
   uint32_t start = machine.ticks();
   machine.elapse(65535);
-  EXPECT_EQ(machine.peekDword(0x46C), start);
+  EXPECT_EQ(machine.physReadDword(0x46C), start);
   machine.elapse(1);
-  EXPECT_EQ(machine.peekDword(0x46C), start + 1);
+  EXPECT_EQ(machine.physReadDword(0x46C), start + 1);
 }
 
 TEST(SimulatedTime, WrapsAtMidnightAndSetsTheMidnightFlag) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setTicks(0x1800AE);
   machine.elapse(Machine::ClocksPerTick);
-  EXPECT_EQ(machine.peekDword(0x46C), 0x1800AFu);
-  EXPECT_EQ(machine.peek(0x470), 0);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0x1800AFu);
+  EXPECT_EQ(machine.physReadByte(0x470), 0);
   machine.elapse(Machine::ClocksPerTick);
-  EXPECT_EQ(machine.peekDword(0x46C), 0u);
-  EXPECT_EQ(machine.peek(0x470), 1);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0u);
+  EXPECT_EQ(machine.physReadByte(0x470), 1);
   machine.elapse(Machine::ClocksPerTick);
-  EXPECT_EQ(machine.peekDword(0x46C), 1u);
+  EXPECT_EQ(machine.physReadDword(0x46C), 1u);
 }
 
 TEST(SimulatedTime, ComesBackToMidnightAfterADay) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setTicks(0);
   machine.elapse(uint64_t{0x1800B0} * Machine::ClocksPerTick);
-  EXPECT_EQ(machine.peekDword(0x46C), 0u);
-  EXPECT_EQ(machine.peek(0x470), 1);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0u);
+  EXPECT_EQ(machine.physReadByte(0x470), 1);
 }
 
 // The interrupt controller holds one timer request while the processor masks
@@ -358,13 +358,13 @@ TEST_P(TicksWhileMasked, AtMostOneWaitsAndTheRestAreLost) {
   machine.setTicks(0x1000);
   machine.setInterruptFlag(!c.masked);
   machine.elapse(c.clocks);
-  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceMeanwhile);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0x1000 + c.advanceMeanwhile);
   machine.setInterruptFlag(true);
-  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceAfterEnable);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0x1000 + c.advanceAfterEnable);
   EXPECT_EQ(machine.lostTicks(), c.lost);
   // Enabled, the timer counts every tick again.
   machine.elapse(3 * 65536);
-  EXPECT_EQ(machine.peekDword(0x46C), 0x1000 + c.advanceAfterEnable + 3);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0x1000 + c.advanceAfterEnable + 3);
   EXPECT_EQ(machine.lostTicks(), c.lost);
 }
 
@@ -385,7 +385,7 @@ TEST(MaskedStretches, EachMaskedStretchKeepsItsOwnTickAndLossesAddUp) {
     machine.elapse(4 * 65536);
     machine.setInterruptFlag(true);
   }
-  EXPECT_EQ(machine.peekDword(0x46C), 0x1003u);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0x1003u);
   EXPECT_EQ(machine.lostTicks(), 9u);
 }
 
@@ -394,22 +394,22 @@ TEST(MaskedStretches, TheHeldTickCanPassMidnight) {
   machine.setTicks(0x1800AF);
   machine.setInterruptFlag(false);
   machine.elapse(2 * 65536);
-  EXPECT_EQ(machine.peek(0x470), 0);
+  EXPECT_EQ(machine.physReadByte(0x470), 0);
   machine.setInterruptFlag(true);
-  EXPECT_EQ(machine.peekDword(0x46C), 0u);
-  EXPECT_EQ(machine.peek(0x470), 1);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0u);
+  EXPECT_EQ(machine.physReadByte(0x470), 1);
   EXPECT_EQ(machine.lostTicks(), 1u);
 }
 
 TEST(SimulatedTime, PassesForTickReadsPortReadsAndServiceCallsOnly) {
   Machine machine(sim::machines::VgaAnalogColour());
   uint64_t start = machine.clock();
-  machine.read(0x40, 0x10);
-  machine.read(0xB800, 0);
+  machine.programReadByte(0x40, 0x10);
+  machine.programReadByte(0xB800, 0);
   EXPECT_EQ(machine.clock(), start);
-  machine.read(0x40, 0x6C);
+  machine.programReadByte(0x40, 0x6C);
   EXPECT_EQ(machine.clock(), start + Machine::TickReadCost);
-  machine.read(0x00, 0x46F);  // the same count seen from segment 0
+  machine.programReadByte(0x00, 0x46F);  // the same count seen from segment 0
   EXPECT_EQ(machine.clock(), start + 2 * Machine::TickReadCost);
   machine.inPort(0x3DA);
   EXPECT_EQ(machine.clock(), start + 2 * Machine::TickReadCost + Machine::PortReadCost);
@@ -424,7 +424,7 @@ TEST(SimulatedTime, PassesForTickReadsPortReadsAndServiceCallsOnly) {
 TEST(TheRecord, HoldsEachBellWithItsTickAndTheBellMovesNothing) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setTicks(0x1234);
-  machine.pokeWord(0x450, 0x0305);
+  machine.physWriteWord(0x450, 0x0305);
   Registers r = Filled();
   r.ax = 0x0E07;
   r.bx = 0;
@@ -432,15 +432,15 @@ TEST(TheRecord, HoldsEachBellWithItsTickAndTheBellMovesNothing) {
   std::vector<Event> bells = machine.record().only(Event::Kind::Bell);
   ASSERT_EQ(bells.size(), 1u);
   EXPECT_EQ(bells[0].tick, 0x1234u);
-  EXPECT_EQ(machine.peekWord(0x450), 0x0305);
-  for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.peekWord(0xB8000 + offset), 0x0720);
+  EXPECT_EQ(machine.physReadWord(0x450), 0x0305);
+  for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.physReadWord(0xB8000 + offset), 0x0720);
 }
 
 TEST(TheRecord, HoldsTheInterruptFlagAtEachVideoWrite) {
   Machine machine(sim::machines::ColourGraphicsAdapter());
-  machine.write(0xB800, 0, 'a');
+  machine.programWriteByte(0xB800, 0, 'a');
   machine.setInterruptFlag(false);
-  machine.writeWord(0xB800, 2, 0x0762);
+  machine.programWriteWord(0xB800, 2, 0x0762);
   machine.setInterruptFlag(true);
   std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
   ASSERT_EQ(writes.size(), 3u);
@@ -451,7 +451,7 @@ TEST(TheRecord, HoldsTheInterruptFlagAtEachVideoWrite) {
   EXPECT_EQ(writes[1].value, 0x62);
   EXPECT_EQ(writes[2].address, 0xB8003u);
   EXPECT_EQ(writes[2].value, 0x07);
-  EXPECT_EQ(machine.peekWord(0xB8002), 0x0762);
+  EXPECT_EQ(machine.physReadWord(0xB8002), 0x0762);
   EXPECT_EQ(machine.record().count(Event::Kind::InterruptFlag), 2u);
 }
 
@@ -473,10 +473,10 @@ TEST(TheRecord, HoldsPortReadsInOrderWithTheirValues) {
 void UseUp(Machine& machine) {
   machine.setInterruptFlag(false);
   machine.elapse(2 * 65536);
-  machine.poke(0x20000, 0x55);
-  machine.poke(0x450, 0x07);
+  machine.physWriteByte(0x20000, 0x55);
+  machine.physWriteByte(0x450, 0x07);
   uint32_t text = Machine::linear(machine.programDataSegment(), 0);
-  machine.poke(text, 'A');
+  machine.physWriteByte(text, 'A');
   Registers r{};
   r.ax = 0x4000;
   r.bx = 1;
@@ -509,7 +509,7 @@ TEST(StartingAgain, FromAnImageLeavesNothingOfTheRunBefore) {
   EXPECT_TRUE(machine.record().events().empty());
   // And it runs as a fresh machine does: a tick after 65,536 clocks.
   machine.elapse(65536);
-  EXPECT_EQ(machine.peekDword(0x46C), 0x000C0001u);
+  EXPECT_EQ(machine.physReadDword(0x46C), 0x000C0001u);
 }
 
 TEST(StartingAgain, WithRangesCopiesOnlyThoseOfMemory) {
@@ -518,8 +518,8 @@ TEST(StartingAgain, WithRangesCopiesOnlyThoseOfMemory) {
   UseUp(machine);
   const sim::MemoryRange cursor{0x450, 0x452};
   machine.restartFrom(image, std::span<const sim::MemoryRange>(&cursor, 1));
-  EXPECT_EQ(machine.peek(0x450), 0x00);
-  EXPECT_EQ(machine.peek(0x20000), 0x55);
+  EXPECT_EQ(machine.physReadByte(0x450), 0x00);
+  EXPECT_EQ(machine.physReadByte(0x20000), 0x55);
   EXPECT_FALSE(machine.ended());
   EXPECT_EQ(machine.clock(), 0u);
 }
@@ -529,11 +529,11 @@ TEST(StartingAgain, WithRangesCopiesOnlyThoseOfMemory) {
 TEST(VideoModes, FortyColumnModeHasFortyColumnsAndSmallerPages) {
   Machine machine(sim::machines::ColourGraphicsAdapter());
   machine.setVideoMode(1);
-  EXPECT_EQ(machine.peek(0x449), 1);
-  EXPECT_EQ(machine.peekWord(0x44A), 40);
+  EXPECT_EQ(machine.physReadByte(0x449), 1);
+  EXPECT_EQ(machine.physReadWord(0x44A), 40);
   machine.setDisplayedPage(1);
-  EXPECT_EQ(machine.peek(0x462), 1);
-  EXPECT_EQ(machine.peekWord(0x44E), 0x800);
+  EXPECT_EQ(machine.physReadByte(0x462), 1);
+  EXPECT_EQ(machine.physReadWord(0x44E), 0x800);
   Registers r = Filled();
   r.ax = 0x0F00;
   machine.interrupt(0x10, r);
@@ -545,7 +545,7 @@ TEST(VideoModes, FortyColumnModeHasFortyColumnsAndSmallerPages) {
 TEST(VideoModes, FiftyLinesOnAVgaAreKeptInTheRowCount) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setTextRows(50);
-  EXPECT_EQ(machine.peek(0x484), 49);
+  EXPECT_EQ(machine.physReadByte(0x484), 49);
 }
 
 }  // namespace
@@ -599,13 +599,13 @@ TEST(TheTeletype, ScrollsTheScreenWithoutTellingTheObserverItWasCleared) {
   Machine machine(sim::machines::VgaAnalogColour());
   ClearCounter observer;
   machine.setObserver(&observer);
-  machine.pokeWord(0x450, 0x1800);  // row 24, column 0
-  machine.pokeWord(0xB8000 + 160, 0x0741);  // an A on row 1
+  machine.physWriteWord(0x450, 0x1800);          // row 24, column 0
+  machine.physWriteWord(0xB8000 + 160, 0x0741);  // an A on row 1
   Registers r = Filled();
   r.ax = 0x0E0A;  // line feed on the last row: a scroll of one line
   r.bx = 0;
   machine.interrupt(0x10, r);
-  EXPECT_EQ(machine.peekWord(0xB8000), 0x0741);
+  EXPECT_EQ(machine.physReadWord(0xB8000), 0x0741);
   EXPECT_EQ(observer.clears, 0);
 }
 
@@ -628,18 +628,18 @@ class TheTeletypeOfACga : public ::testing::TestWithParam<TeletypeCase> {};
 TEST_P(TheTeletypeOfACga, MovesTheCursorAsTheBiosComparesIt) {
   const TeletypeCase& c = GetParam();
   Machine machine(sim::machines::ColourGraphicsAdapter());
-  machine.pokeWord(0xB8000 + 160, 0x0741);  // an A at row 1, column 0
-  machine.pokeWord(0x450, c.cursor);
-  machine.poke(0x44A, c.columns);
+  machine.physWriteWord(0xB8000 + 160, 0x0741);  // an A at row 1, column 0
+  machine.physWriteWord(0x450, c.cursor);
+  machine.physWriteByte(0x44A, c.columns);
   Registers r = Filled();
   r.ax = 0x0E00 | c.character;
   r.bx = 0;
   machine.interrupt(0x10, r);
   if (c.writtenAt != 0) {
-    EXPECT_EQ(machine.peek(c.writtenAt), c.character);
+    EXPECT_EQ(machine.physReadByte(c.writtenAt), c.character);
   }
-  EXPECT_EQ(machine.peekWord(0x450), c.cursorAfter);
-  EXPECT_EQ(machine.peek(0xB8000), c.scrolled ? 'A' : ' ');
+  EXPECT_EQ(machine.physReadWord(0x450), c.cursorAfter);
+  EXPECT_EQ(machine.physReadByte(0xB8000), c.scrolled ? 'A' : ' ');
 }
 
 INSTANTIATE_TEST_SUITE_P(

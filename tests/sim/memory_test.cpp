@@ -38,7 +38,7 @@ class Writes : public sim::MemoryWatcher {
 std::vector<uint32_t> Differences(const Machine& a, const Machine& b) {
   std::vector<uint32_t> differ;
   for (uint32_t address = 0; address < Machine::MemorySize; ++address) {
-    if (a.peek(address) != b.peek(address)) differ.push_back(address);
+    if (a.physReadByte(address) != b.physReadByte(address)) differ.push_back(address);
   }
   return differ;
 }
@@ -53,7 +53,7 @@ Registers Call(uint16_t ax) {
 
 TEST(AMemoryWatcher, IsToldOfEachByteTheTeletypeWritesInOrder) {
   Machine machine(sim::machines::VgaAnalogColour());
-  machine.pokeWord(0x450, 0x0205);  // page 0's cursor at row 2, column 5
+  machine.physWriteWord(0x450, 0x0205);  // page 0's cursor at row 2, column 5
   Writes watcher;
   machine.setMemoryWatcher(&watcher);
   Registers r = Call(0x0E41);
@@ -75,11 +75,11 @@ TEST(AMemoryWatcher, IsNotToldOfTheProgramsOwnWrites) {
   Machine machine(sim::machines::VgaAnalogColour());
   Writes watcher;
   machine.setMemoryWatcher(&watcher);
-  machine.write(0xB800, 0, 'x');
-  machine.writeWord(0x0040, 0x50, 0x0101);
-  machine.afterWrite(0xB8002, 'y');
+  machine.programWriteByte(0xB800, 0, 'x');
+  machine.programWriteWord(0x0040, 0x50, 0x0101);
+  machine.afterProgramWrite(0xB8002, 'y');
   EXPECT_TRUE(watcher.writes.empty());
-  EXPECT_EQ(machine.peek(0xB8000), 'x');
+  EXPECT_EQ(machine.physReadByte(0xB8000), 'x');
 }
 
 TEST(AMemoryWatcher, IsToldOfEveryByteAModeSetWritesAndNoneOnceRemoved) {
@@ -106,8 +106,8 @@ TEST(AMemoryWatcher, IsToldOfEveryByteAModeSetWritesAndNoneOnceRemoved) {
 // in 16 bits (FF * FFFF = FEFF01h, so FF01h) and adds the cell in 16 bits, in
 // segment B800h.
 void PointThePagesFarAway(Machine& machine) {
-  machine.poke(0x462, 0xFF);
-  machine.pokeWord(0x44C, 0xFFFF);
+  machine.physWriteByte(0x462, 0xFF);
+  machine.physWriteWord(0x44C, 0xFFFF);
 }
 
 TEST(AHostileDataArea, LeadsTheTeletypeToTheCellItsPageSizeGivesWithinTheVideoSegment) {
@@ -127,8 +127,8 @@ TEST(AHostileDataArea, LeadsTheTeletypeToTheCellItsPageSizeGivesWithinTheVideoSe
 TEST(AHostileDataArea, KeepsAScrollOfTheFarPageInsideTheVideoSegment) {
   Machine machine(sim::machines::VgaAnalogColour());
   PointThePagesFarAway(machine);
-  machine.poke(0xC7F01, 'q');  // row 0, column 0 of page FFh: it scrolls away
-  machine.poke(0xC7FA1, 'r');  // row 1, column 0: B800:FF01 + 80 * 2 = B800:FFA1
+  machine.physWriteByte(0xC7F01, 'q');  // row 0, column 0 of page FFh: it scrolls away
+  machine.physWriteByte(0xC7FA1, 'r');  // row 1, column 0: B800:FF01 + 80 * 2 = B800:FFA1
   Writes watcher;
   machine.setMemoryWatcher(&watcher);
   Registers r = Call(0x0601);
@@ -140,17 +140,17 @@ TEST(AHostileDataArea, KeepsAScrollOfTheFarPageInsideTheVideoSegment) {
     ASSERT_GE(w.address, 0xB8000u);
     ASSERT_LT(w.address, 0xC8000u);
   }
-  EXPECT_EQ(machine.peek(0xC7F01), 'r');
+  EXPECT_EQ(machine.physReadByte(0xC7F01), 'r');
   // Row 24 is blank in 1Eh: it starts at FF01h + 24 * 160 = 10E01h, 0E01h in 16 bits.
-  EXPECT_EQ(machine.peekWord(0xB8E01), 0x1E20);
+  EXPECT_EQ(machine.physReadWord(0xB8E01), 0x1E20);
 }
 
 TEST(AHostileDataArea, GivesTheSameEndStateEveryTime) {
   auto run = [] {
     auto machine = std::make_unique<Machine>(sim::machines::EgaColour());
     PointThePagesFarAway(*machine);
-    machine->poke(0x484, 0xFF);  // 256 rows
-    machine->poke(0x44A, 0x00);  // no columns
+    machine->physWriteByte(0x484, 0xFF);  // 256 rows
+    machine->physWriteByte(0x44A, 0x00);  // no columns
     for (uint16_t ax : {0x0E41, 0x0E0A, 0x0600, 0x0E42}) {
       Registers r = Call(ax);
       r.dx = 0xFFFF;
@@ -168,10 +168,10 @@ TEST(AHostileDataArea, GivesTheSameEndStateEveryTime) {
 TEST(WriteToAHandle, TakesTheBufferWithItsOffsetWrappingInTheSegment) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  machine.poke(0x10FFEF, 'A');  // FFFF:FFFF, the last byte a real-mode address reaches
-  machine.poke(0x0FFFF0, 'B');  // FFFF:0000, where the offset wraps to
-  machine.poke(0x0FFFF1, 'C');
-  machine.poke(0x10FFED, 'Z');  // FFFF:FFFD, the last of 65,535 bytes
+  machine.physWriteByte(0x10FFEF, 'A');  // FFFF:FFFF, the last byte a real-mode address reaches
+  machine.physWriteByte(0x0FFFF0, 'B');  // FFFF:0000, where the offset wraps to
+  machine.physWriteByte(0x0FFFF1, 'C');
+  machine.physWriteByte(0x10FFED, 'Z');  // FFFF:FFFD, the last of 65,535 bytes
   Registers r = Call(0x4000);
   r.bx = 1;
   r.cx = 0xFFFF;
@@ -190,24 +190,24 @@ TEST(WriteToAHandle, TakesTheBufferWithItsOffsetWrappingInTheSegment) {
 
 TEST(LinearAccess, ReachesEveryByteOfMemoryAndRefusesWhatIsOutside) {
   Machine machine(sim::machines::VgaAnalogColour());
-  machine.pokeWord(0x10FFFE, 0xBEEF);
-  EXPECT_EQ(machine.peek(0x10FFFF), 0xBE);
+  machine.physWriteWord(0x10FFFE, 0xBEEF);
+  EXPECT_EQ(machine.physReadByte(0x10FFFF), 0xBE);
   EXPECT_EQ(machine.memory().size(), 0x110000u);
-  EXPECT_THROW(machine.peek(0x110000), std::out_of_range);
-  EXPECT_THROW(machine.peekWord(0x10FFFF), std::out_of_range);
-  EXPECT_THROW(machine.pokeDword(0x10FFFD, 0), std::out_of_range);
+  EXPECT_THROW(machine.physReadByte(0x110000), std::out_of_range);
+  EXPECT_THROW(machine.physReadWord(0x10FFFF), std::out_of_range);
+  EXPECT_THROW(machine.physWriteDword(0x10FFFD, 0), std::out_of_range);
   EXPECT_THROW(machine.memory(0x100000, 0x10001), std::out_of_range);
   EXPECT_THROW(machine.memory(0xFFFFFFFF, 2), std::out_of_range);
-  EXPECT_EQ(machine.peekWord(0x10FFFE), 0xBEEF);
+  EXPECT_EQ(machine.physReadWord(0x10FFFE), 0xBEEF);
 }
 
 TEST(SegmentedAccess, FormsTheAddressAsTheProcessorDoesWithTheA20LineEnabled) {
   Machine machine(sim::machines::VgaAnalogColour());
-  machine.storeWord(0xFFFF, 0xFFFF, 0x1234);  // the high byte at FFFF:0000, not 10FFF0h
-  EXPECT_EQ(machine.peek(0x10FFEF), 0x34);
-  EXPECT_EQ(machine.peek(0x0FFFF0), 0x12);
-  EXPECT_EQ(machine.peek(0x10FFF0), 0x00);
-  EXPECT_EQ(machine.fetchWord(0xFFFF, 0xFFFF), 0x1234);
+  machine.realWriteWord(0xFFFF, 0xFFFF, 0x1234);  // the high byte at FFFF:0000, not 10FFF0h
+  EXPECT_EQ(machine.physReadByte(0x10FFEF), 0x34);
+  EXPECT_EQ(machine.physReadByte(0x0FFFF0), 0x12);
+  EXPECT_EQ(machine.physReadByte(0x10FFF0), 0x00);
+  EXPECT_EQ(machine.realReadWord(0xFFFF, 0xFFFF), 0x1234);
   EXPECT_EQ(Machine::linear(0xFFFF, 0x0010), 0x100000u);  // the high memory area, not 0
 }
 
@@ -223,32 +223,32 @@ TEST(RunsOfBytes, WrapWithinTheirSegment) {
     Machine machine(sim::machines::VgaAnalogColour());
     Writes watcher;
     if (watched) machine.setMemoryWatcher(&watcher);
-    machine.storeWords(0x5000, 0xFFFD, 3, 0x1E41);  // from 5000:FFFD: 41 1E 41 | 1E 41 1E at 5000:0000
-    EXPECT_EQ(machine.peek(0x5FFFD), 0x41) << watched;
-    EXPECT_EQ(machine.peek(0x5FFFE), 0x1E) << watched;
-    EXPECT_EQ(machine.peek(0x5FFFF), 0x41) << watched;
-    EXPECT_EQ(machine.peek(0x50000), 0x1E) << watched;
-    EXPECT_EQ(machine.peek(0x50001), 0x41) << watched;
-    EXPECT_EQ(machine.peek(0x50002), 0x1E) << watched;
-    EXPECT_EQ(machine.peek(0x60000), 0x00) << watched << ": nothing past the segment";
-    EXPECT_EQ(machine.peek(0x50003), 0x00) << watched;
+    machine.realFillWords(0x5000, 0xFFFD, 3, 0x1E41);  // from 5000:FFFD: 41 1E 41 | 1E 41 1E at 5000:0000
+    EXPECT_EQ(machine.physReadByte(0x5FFFD), 0x41) << watched;
+    EXPECT_EQ(machine.physReadByte(0x5FFFE), 0x1E) << watched;
+    EXPECT_EQ(machine.physReadByte(0x5FFFF), 0x41) << watched;
+    EXPECT_EQ(machine.physReadByte(0x50000), 0x1E) << watched;
+    EXPECT_EQ(machine.physReadByte(0x50001), 0x41) << watched;
+    EXPECT_EQ(machine.physReadByte(0x50002), 0x1E) << watched;
+    EXPECT_EQ(machine.physReadByte(0x60000), 0x00) << watched << ": nothing past the segment";
+    EXPECT_EQ(machine.physReadByte(0x50003), 0x00) << watched;
     if (watched) {
       EXPECT_EQ(watcher.writes, (std::vector<Write>{{0x5FFFD, 0x41}, {0x5FFFE, 0x1E}, {0x5FFFF, 0x41},
                                                      {0x50000, 0x1E}, {0x50001, 0x41}, {0x50002, 0x1E}}));
     }
     std::vector<uint8_t> read(6);
-    machine.fetchBytes(0x5000, 0xFFFD, read);
+    machine.realReadBytes(0x5000, 0xFFFD, read);
     EXPECT_EQ(read, (std::vector<uint8_t>{0x41, 0x1E, 0x41, 0x1E, 0x41, 0x1E})) << watched;
   }
 }
 
 TEST(RunsOfBytes, FillAWholeSegmentAndMore) {
   Machine machine(sim::machines::VgaAnalogColour());
-  machine.storeWords(0x2000, 0x0001, 0x8001, 0x0720);  // 65,538 bytes from 2000:0001: round once, and two more
-  EXPECT_EQ(machine.peek(0x20001), 0x20);
-  EXPECT_EQ(machine.peek(0x2FFFF), 0x20) << "offset FFFFh is odd from 0001h: the low byte";
-  EXPECT_EQ(machine.peek(0x20000), 0x07);
-  EXPECT_EQ(machine.peek(0x20002), 0x07) << "the second round writes over offsets 1 and 2";
-  EXPECT_EQ(machine.peek(0x30000), 0x00) << "nothing past the segment";
-  EXPECT_EQ(machine.peek(0x1FFFF), 0x00) << "nothing before it";
+  machine.realFillWords(0x2000, 0x0001, 0x8001, 0x0720);  // 65,538 bytes from 2000:0001: round once, and two more
+  EXPECT_EQ(machine.physReadByte(0x20001), 0x20);
+  EXPECT_EQ(machine.physReadByte(0x2FFFF), 0x20) << "offset FFFFh is odd from 0001h: the low byte";
+  EXPECT_EQ(machine.physReadByte(0x20000), 0x07);
+  EXPECT_EQ(machine.physReadByte(0x20002), 0x07) << "the second round writes over offsets 1 and 2";
+  EXPECT_EQ(machine.physReadByte(0x30000), 0x00) << "nothing past the segment";
+  EXPECT_EQ(machine.physReadByte(0x1FFFF), 0x00) << "nothing before it";
 }

@@ -34,19 +34,19 @@ TEST(ANextProgram, GetsAnEmptyCommandTailAndAFreshEndCall) {
   Machine machine(sim::machines::VgaAnalogColour());
   uint32_t psp = Machine::linear(machine.programSegmentPrefix(), 0);
   machine.setCommandTail(" /3");
-  machine.poke(psp, 0x90);
+  machine.physWriteByte(psp, 0x90);
   machine.loadNextProgram();
-  EXPECT_EQ(machine.peek(psp + 0x80), 0);     // the tail's length
-  EXPECT_EQ(machine.peek(psp + 0x81), 0x0D);  // its carriage return
-  EXPECT_EQ(machine.peek(psp), 0xCD);         // INT 20h
-  EXPECT_EQ(machine.peek(psp + 1), 0x20);
+  EXPECT_EQ(machine.physReadByte(psp + 0x80), 0);     // the tail's length
+  EXPECT_EQ(machine.physReadByte(psp + 0x81), 0x0D);  // its carriage return
+  EXPECT_EQ(machine.physReadByte(psp), 0xCD);         // INT 20h
+  EXPECT_EQ(machine.physReadByte(psp + 1), 0x20);
 }
 
 TEST(ANextProgram, FindsTheScreenTheTableAndTheClockAsTheLastOneLeftThem) {
   Machine machine(sim::machines::ColourGraphicsAdapter());
-  machine.pokeWord(0xB8000, 0x4CDB);  // a red block in the top left cell
-  machine.pokeWord(0x404, 0x03E8);    // COM3 in the serial port table
-  uint32_t ticksAtStart = machine.peekDword(0x46C);
+  machine.physWriteWord(0xB8000, 0x4CDB);  // a red block in the top left cell
+  machine.physWriteWord(0x404, 0x03E8);    // COM3 in the serial port table
+  uint32_t ticksAtStart = machine.physReadDword(0x46C);
   machine.elapse(10 * 65536);
   Registers r;
   r.ah = 0x02;  // the cursor to row 5, column 7
@@ -54,10 +54,10 @@ TEST(ANextProgram, FindsTheScreenTheTableAndTheClockAsTheLastOneLeftThem) {
   machine.interrupt(0x10, r);
   EndWith(machine, 0);
   machine.loadNextProgram();
-  EXPECT_EQ(machine.peekWord(0xB8000), 0x4CDB);
-  EXPECT_EQ(machine.peekWord(0x404), 0x03E8);
-  EXPECT_EQ(machine.peekWord(0x450), 0x0507);  // page 0's cursor, column then row
-  EXPECT_EQ(machine.peekDword(0x46C), ticksAtStart + 10);
+  EXPECT_EQ(machine.physReadWord(0xB8000), 0x4CDB);
+  EXPECT_EQ(machine.physReadWord(0x404), 0x03E8);
+  EXPECT_EQ(machine.physReadWord(0x450), 0x0507);  // page 0's cursor, column then row
+  EXPECT_EQ(machine.physReadDword(0x46C), ticksAtStart + 10);
 }
 
 }  // namespace

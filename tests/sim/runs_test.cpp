@@ -1,8 +1,8 @@
 // The machine's runs of words give what one word at a time gives: the
-// program's run of word writes (writeWords) the same bytes, the same record
+// program's run of word writes (programFillWords) the same bytes, the same record
 // of video and low-memory writes and the same key-wait bookkeeping as
-// writeWord after writeWord; the services' copy (copyWords) and a scroll
-// the same bytes as fetchWord and storeWord cell after cell, wherever a
+// programWriteWord after programWriteWord; the services' copy (realCopyWords) and a scroll
+// the same bytes as realReadWord and realWriteWord cell after cell, wherever a
 // program's BIOS data area puts the page and however the rows overlap.
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ class Writes : public sim::MemoryWatcher {
 };
 
 void OneWordAtATime(Machine& machine, uint16_t segment, uint16_t offset, size_t count, uint16_t value) {
-  for (size_t i = 0; i < count; ++i) machine.writeWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
+  for (size_t i = 0; i < count; ++i) machine.programWriteWord(segment, static_cast<uint16_t>(offset + 2 * i), value);
 }
 
 // --- The program's run of word writes --------------------------------------------
@@ -88,7 +88,7 @@ TEST_P(AProgramsRunOfWords, LeavesTheBytesAndTheRecordOfOneWordAtATime) {
       m->record().setEnabled(recording);
       m->setInterruptFlag(false);  // the record keeps the flag of each write
     }
-    bulk.writeWords(c.segment, c.offset, c.count, 0x4EDB);
+    bulk.programFillWords(c.segment, c.offset, c.count, 0x4EDB);
     OneWordAtATime(single, c.segment, c.offset, c.count, 0x4EDB);
     EXPECT_EQ(FirstDifference(bulk, single), std::nullopt) << recording;
     EXPECT_EQ(EventsOf(bulk), EventsOf(single)) << recording;
@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RunCase{"OfNoWords", 0xB800, 0x0000, 0}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 
-// Polls that find nothing, with a run of words after each, as writeWord
-// after writeWord would be between them; whether the 301st poll still finds
+// Polls that find nothing, with a run of words after each, as programWriteWord
+// after programWriteWord would be between them; whether the 301st poll still finds
 // the program waiting for nobody.
 bool WaitsForNobodyWithARunBetween(bool recording, uint16_t segment, uint16_t offset, size_t count) {
   Machine machine(sim::machines::VgaAnalogColour());
@@ -124,7 +124,7 @@ bool WaitsForNobodyWithARunBetween(bool recording, uint16_t segment, uint16_t of
     } catch (const std::runtime_error&) {
       return true;
     }
-    machine.writeWords(segment, offset, count, 0x0720);
+    machine.programFillWords(segment, offset, count, 0x0720);
   }
   return false;
 }
@@ -153,13 +153,13 @@ struct CopyPair {
   CopyPair() {
     std::vector<uint8_t> bytes(0x10000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
-    unwatched.load(0x60000, bytes);
-    watched.load(0x60000, bytes);
+    unwatched.physLoad(0x60000, bytes);
+    watched.physLoad(0x60000, bytes);
     watched.setMemoryWatcher(&watcher);
   }
   void copy(uint16_t from, uint16_t to, size_t count) {
-    unwatched.copyWords(0x6000, from, to, count);
-    watched.copyWords(0x6000, from, to, count);
+    unwatched.realCopyWords(0x6000, from, to, count);
+    watched.realCopyWords(0x6000, from, to, count);
   }
 };
 
@@ -169,7 +169,7 @@ TEST(TheServicesCopyOfARun, ToATargetInsideItsSourceRepeatsWhatItHasCopied) {
   // 00 01 02 | 00 01 02 | 00 01 from 6000:0100.
   std::vector<uint8_t> expected = {0x00, 0x01, 0x02, 0x00, 0x01, 0x02, 0x00, 0x01, 0x02, 0x00, 0x01};
   for (size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(pair.unwatched.peek(0x60100 + static_cast<uint32_t>(i)), expected[i]) << i;
+    EXPECT_EQ(pair.unwatched.physReadByte(0x60100 + static_cast<uint32_t>(i)), expected[i]) << i;
   }
   EXPECT_EQ(FirstDifference(pair.unwatched, pair.watched), std::nullopt);
 }
@@ -212,8 +212,8 @@ void ScrollCellByCell(Machine& m, const Registers& r) {
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       int source = row + lines;
-      uint16_t value = source <= bottom ? m.fetchWord(segment, cell(source, column)) : (r.bh << 8) | ' ';
-      m.storeWord(segment, cell(row, column), value);
+      uint16_t value = source <= bottom ? m.realReadWord(segment, cell(source, column)) : (r.bh << 8) | ' ';
+      m.realWriteWord(segment, cell(row, column), value);
     }
   }
 }
@@ -237,11 +237,11 @@ std::optional<uint32_t> ScrollAgainstCellByCell(const ScrollSetting& s, const st
   Writes watcher;
   watched->setMemoryWatcher(&watcher);
   for (Machine* m : {fast.get(), watched.get(), reference.get()}) {
-    m->load(0xB8000, screen);
-    m->poke(0x44A, s.columns);
-    m->pokeWord(0x44C, s.pageSize);
-    m->poke(0x462, s.page);
-    m->poke(0x484, s.rowsLessOne);
+    m->physLoad(0xB8000, screen);
+    m->physWriteByte(0x44A, s.columns);
+    m->physWriteWord(0x44C, s.pageSize);
+    m->physWriteByte(0x462, s.page);
+    m->physWriteByte(0x484, s.rowsLessOne);
   }
   Registers fastCall = s.call, watchedCall = s.call;
   fast->interrupt(0x10, fastCall);

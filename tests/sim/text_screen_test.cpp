@@ -40,8 +40,8 @@ TEST_P(TheTextScreenView, ShowsThePageTheBiosDataAreaNamesWithItsCells) {
   const ViewCase& c = GetParam();
   Machine machine(c.machine());
   c.setUp(machine);
-  machine.poke(c.characterAt, 'Q');
-  machine.poke(c.attributeAt, 0x4E);
+  machine.physWriteByte(c.characterAt, 'Q');
+  machine.physWriteByte(c.attributeAt, 0x4E);
   sim::TextScreenView view = sim::ViewOfDisplayedPage(machine);
   EXPECT_EQ(view.mode, c.mode);
   EXPECT_EQ(view.rows, c.rows);
@@ -56,40 +56,40 @@ TEST_P(TheTextScreenView, ShowsThePageTheBiosDataAreaNamesWithItsCells) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TheTextScreenView,
-    ::testing::Values(
-        ViewCase{"AVgaOnPage0", sim::machines::VgaAnalogColour, [](Machine&) {}, 3, 25, 80, 0, 0xB800, 0, 24, 79,
-                 0xB8F9E, 0xB8F9F},
-        ViewCase{"AVgaOnPage1", sim::machines::VgaAnalogColour, [](Machine& m) { m.setDisplayedPage(1); }, 3, 25,
-                 80, 1, 0xB800, 0x1000, 1, 2, 0xB90A4, 0xB90A5},
-        ViewCase{"AMonochromeAdapter", sim::machines::MonochromeDisplayAdapter, [](Machine&) {}, 7, 25, 80, 0,
-                 0xB000, 0, 0, 1, 0xB0002, 0xB0003},
-        ViewCase{"ACgaIn40ColumnsOnPage3", sim::machines::ColourGraphicsAdapter,
-                 [](Machine& m) {
-                   m.setVideoMode(1);
-                   m.setDisplayedPage(3);
-                 },
-                 1, 25, 40, 3, 0xB800, 0x1800, 2, 0, 0xB98A0, 0xB98A1},
-        ViewCase{"AVgaWith50Rows", sim::machines::VgaAnalogColour, [](Machine& m) { m.setTextRows(50); }, 3, 50, 80,
-                 0, 0xB800, 0, 49, 0, 0xB9EA0, 0xB9EA1},
-        // Page 60h of 1000h bytes: 60000h, cut to 16 bits, is page 0's offset.
-        ViewCase{"AVgaOnPage60h", sim::machines::VgaAnalogColour, [](Machine& m) { m.poke(0x462, 0x60); }, 3, 25,
-                 80, 0x60, 0xB800, 0, 0, 0, 0xB8000, 0xB8001},
-        // Page FFh of FFFFh bytes starts at FF01h; row 1, column 47 is at FFFFh, its attribute at 0000h.
-        ViewCase{"AVgaOnAFarPage",
-                 sim::machines::VgaAnalogColour,
-                 [](Machine& m) {
-                   m.poke(0x462, 0xFF);
-                   m.pokeWord(0x44C, 0xFFFF);
-                 },
-                 3, 25, 80, 0xFF, 0xB800, 0xFF01, 1, 47, 0xC7FFF, 0xB8000},
-        // An EGA BIOS keeps the rows less one: FFh there is 256 rows; the last cell at B800:9FFE.
-        ViewCase{"AnEgaWithTheMostRows", [] { return sim::machines::EgaColour(); },
-                 [](Machine& m) { m.poke(0x484, 0xFF); }, 3, 256, 80, 0, 0xB800, 0, 255, 79, 0xC1FFE, 0xC1FFF}),
+    ::testing::Values(ViewCase{"AVgaOnPage0", sim::machines::VgaAnalogColour, [](Machine&) {}, 3, 25, 80, 0, 0xB800, 0,
+                               24, 79, 0xB8F9E, 0xB8F9F},
+                      ViewCase{"AVgaOnPage1", sim::machines::VgaAnalogColour, [](Machine& m) { m.setDisplayedPage(1); },
+                               3, 25, 80, 1, 0xB800, 0x1000, 1, 2, 0xB90A4, 0xB90A5},
+                      ViewCase{"AMonochromeAdapter", sim::machines::MonochromeDisplayAdapter, [](Machine&) {}, 7, 25,
+                               80, 0, 0xB000, 0, 0, 1, 0xB0002, 0xB0003},
+                      ViewCase{"ACgaIn40ColumnsOnPage3", sim::machines::ColourGraphicsAdapter,
+                               [](Machine& m) {
+                                 m.setVideoMode(1);
+                                 m.setDisplayedPage(3);
+                               },
+                               1, 25, 40, 3, 0xB800, 0x1800, 2, 0, 0xB98A0, 0xB98A1},
+                      ViewCase{"AVgaWith50Rows", sim::machines::VgaAnalogColour, [](Machine& m) { m.setTextRows(50); },
+                               3, 50, 80, 0, 0xB800, 0, 49, 0, 0xB9EA0, 0xB9EA1},
+                      // Page 60h of 1000h bytes: 60000h, cut to 16 bits, is page 0's offset.
+                      ViewCase{"AVgaOnPage60h", sim::machines::VgaAnalogColour,
+                               [](Machine& m) { m.physWriteByte(0x462, 0x60); }, 3, 25, 80, 0x60, 0xB800, 0, 0, 0,
+                               0xB8000, 0xB8001},
+                      // Page FFh of FFFFh bytes starts at FF01h; row 1, column 47 is at FFFFh, its attribute at 0000h.
+                      ViewCase{"AVgaOnAFarPage", sim::machines::VgaAnalogColour,
+                               [](Machine& m) {
+                                 m.physWriteByte(0x462, 0xFF);
+                                 m.physWriteWord(0x44C, 0xFFFF);
+                               },
+                               3, 25, 80, 0xFF, 0xB800, 0xFF01, 1, 47, 0xC7FFF, 0xB8000},
+                      // An EGA BIOS keeps the rows less one: FFh there is 256 rows; the last cell at B800:9FFE.
+                      ViewCase{"AnEgaWithTheMostRows", [] { return sim::machines::EgaColour(); },
+                               [](Machine& m) { m.physWriteByte(0x484, 0xFF); }, 3, 256, 80, 0, 0xB800, 0, 255, 79,
+                               0xC1FFE, 0xC1FFF}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 TEST(ATextScreenView, HasTheCursorOfItsPage) {
   Machine machine(sim::machines::VgaAnalogColour());
-  machine.pokeWord(0x452, 0x0C21);  // page 1: row 12, column 33
+  machine.physWriteWord(0x452, 0x0C21);  // page 1: row 12, column 33
   machine.setDisplayedPage(1);
   sim::TextScreenView view = sim::ViewOfDisplayedPage(machine);
   EXPECT_EQ(view.cursorRow, 12);

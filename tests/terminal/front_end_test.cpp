@@ -41,7 +41,7 @@ class FrontEndOnTerminal : public ::testing::Test {
 
   void print(const std::string& text) {
     uint32_t address = sim::Machine::linear(machine.programDataSegment(), 0);
-    for (size_t i = 0; i < text.size(); ++i) machine.poke(address + i, static_cast<uint8_t>(text[i]));
+    for (size_t i = 0; i < text.size(); ++i) machine.physWriteByte(address + i, static_cast<uint8_t>(text[i]));
     Registers r{};
     r.ah = WriteHandle;
     r.bx = StandardOutputHandle;
@@ -87,7 +87,7 @@ TEST_F(FrontEndOnAVga, OutputBeforeAnyScreenChangeFlowsOntoTheTerminalUntouched)
   EXPECT_EQ(output, "COM3 added\r\n");
   EXPECT_EQ(screen.received, "\a");  // the bell, and not a single drawn cell
   EXPECT_FALSE(frontEnd.ownsScreen());
-  EXPECT_EQ(machine.peek(machine.pageAddress(0)), ' ');  // the simulated console did not draw it
+  EXPECT_EQ(machine.physReadByte(machine.pageAddress(0)), ' ');  // the simulated console did not draw it
 }
 
 TEST_F(FrontEndOnAVga, AfterAClearTheSimulatedConsoleDrawsTheOutputOnce) {
@@ -102,36 +102,36 @@ TEST_F(FrontEndOnAVga, AfterAClearTheSimulatedConsoleDrawsTheOutputOnce) {
 }
 
 TEST_F(FrontEndOnAVga, VideoWritesReachTheTerminalBeforeTheBell) {
-  machine.write(ColourVideoSegment, 0, 0xDB);
-  machine.write(ColourVideoSegment, 1, 0x0C);
+  machine.programWriteByte(ColourVideoSegment, 0, 0xDB);
+  machine.programWriteByte(ColourVideoSegment, 1, 0x0C);
   bell();
   EXPECT_EQ(screen.received, Grey + Clear + "\x1b[?25l\x1b[1;1H" + BrightRed + "\u2588\x1b[1;1H\x1b[?25h\a");
 }
 
 TEST_F(FrontEndOnAVga, TheTickCountFollowsTheClockFromMidnight) {
-  EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 18u);  // 1 s after midnight
+  EXPECT_EQ(machine.programReadByte(BiosDataSegment, TimerTicks), 18u);  // 1 s after midnight
   time.now = 10'000'000;
-  EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 182u);
+  EXPECT_EQ(machine.programReadByte(BiosDataSegment, TimerTicks), 182u);
   EXPECT_EQ(machine.ticks(), 182u);
 }
 
 TEST_F(FrontEndOnAVga, AProgramThatNeverReadsTheTickCountCostsNoLookAtTheClock) {
   clearScreen();
-  machine.write(ColourVideoSegment, 0, 0xDB);
-  machine.write(ColourVideoSegment, 1, 0x0C);
+  machine.programWriteByte(ColourVideoSegment, 0, 0xDB);
+  machine.programWriteByte(ColourVideoSegment, 1, 0x0C);
   print("Hi\r\n");
   bell();
   frontEnd.atEnd(machine);
   EXPECT_EQ(time.looks, 0);
-  EXPECT_EQ(machine.read(BiosDataSegment, TimerTicks), 18u);
+  EXPECT_EQ(machine.programReadByte(BiosDataSegment, TimerTicks), 18u);
   EXPECT_EQ(time.looks, 1);
 }
 
 TEST_F(FrontEndOnAVgaWithADumbTerminal, GetsTheBellAndTheOutputAndNoScreen) {
   print("before\r\n");
   clearScreen();
-  machine.write(ColourVideoSegment, 0, 0xDB);
-  machine.write(ColourVideoSegment, 1, 0x0C);
+  machine.programWriteByte(ColourVideoSegment, 0, 0xDB);
+  machine.programWriteByte(ColourVideoSegment, 1, 0x0C);
   print("Hi\r\n");
   bell();
   EXPECT_EQ(screen.received, "\a");

@@ -24,7 +24,7 @@ using sim::Event;
 uint8_t Canary(uint32_t address) { return static_cast<uint8_t>((address * 7 + (address >> 8)) | 0x01) ^ 0x20; }
 
 void PaintCanaries(sim::Machine& machine) {
-  for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.poke(address, Canary(address));
+  for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.physWriteByte(address, Canary(address));
 }
 
 // The fill arguments a test's flow passes, held as the program holds them.
@@ -90,12 +90,12 @@ TEST_P(ProgramFillOn, PaintsExactlyTheFirst1840CellsOfPage0) {
 
   ASSERT_TRUE(outcome.ended);
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
-    ASSERT_EQ(machine.peek(c.page0 + offset), 219) << "character at offset " << offset;
-    ASSERT_EQ(machine.peek(c.page0 + offset + 1), 12) << "attribute at offset " << offset + 1;
+    ASSERT_EQ(machine.physReadByte(c.page0 + offset), 219) << "character at offset " << offset;
+    ASSERT_EQ(machine.physReadByte(c.page0 + offset + 1), 12) << "attribute at offset " << offset + 1;
   }
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
     if (address >= c.page0 && address < c.page0 + 3680) continue;
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
   // Each cell is written once, as a word: character first, then attribute.
   std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
@@ -161,14 +161,14 @@ TEST_P(RectangleOnAVga, WritesExactlyItsCellsInOrder) {
   for (size_t i = 0; i < c.cells.size(); ++i) {
     EXPECT_EQ(writes[2 * i].address, 0xB8000u + c.cells[i]) << "cell " << i;
     EXPECT_EQ(writes[2 * i + 1].address, 0xB8000u + c.cells[i] + 1) << "cell " << i;
-    EXPECT_EQ(machine.peek(0xB8000 + c.cells[i]), static_cast<uint8_t>(c.box.character)) << "cell " << i;
-    EXPECT_EQ(machine.peek(0xB8000 + c.cells[i] + 1), static_cast<uint8_t>(c.box.attribute)) << "cell " << i;
+    EXPECT_EQ(machine.physReadByte(0xB8000 + c.cells[i]), static_cast<uint8_t>(c.box.character)) << "cell " << i;
+    EXPECT_EQ(machine.physReadByte(0xB8000 + c.cells[i] + 1), static_cast<uint8_t>(c.box.attribute)) << "cell " << i;
   }
   std::vector<bool> written(VideoEnd - VideoStart, false);
   for (uint16_t cell : c.cells) written[0xB8000 + cell - VideoStart] = written[0xB8000 + cell + 1 - VideoStart] = true;
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
     if (written[address - VideoStart]) continue;
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -197,12 +197,13 @@ TEST(FillWithAttribute255, ChangesOnlyTheCharacterBytes) {
   RunFill(machine, {1, 1, 23, 80, 255, 219});
 
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
-    ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
-    ASSERT_EQ(machine.peek(0xB8000 + offset + 1), Canary(0xB8000 + offset + 1)) << "attribute at " << offset + 1;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), 219) << "character at offset " << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), Canary(0xB8000 + offset + 1))
+        << "attribute at " << offset + 1;
   }
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
     if (address >= 0xB8000 && address < 0xB8000 + 3680 && address % 2 == 0) continue;
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
   std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
   ASSERT_EQ(writes.size(), 1840u);
@@ -214,10 +215,10 @@ TEST(FillWithAttribute255, MeansKeepEvenWhenItComesWithAHighByte) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
   RunFill(machine, {1, 1, 1, 2, -1, 'k'});  // low byte FFh
-  EXPECT_EQ(machine.peek(0xB8000), 'k');
-  EXPECT_EQ(machine.peek(0xB8001), Canary(0xB8001));
-  EXPECT_EQ(machine.peek(0xB8002), 'k');
-  EXPECT_EQ(machine.peek(0xB8003), Canary(0xB8003));
+  EXPECT_EQ(machine.physReadByte(0xB8000), 'k');
+  EXPECT_EQ(machine.physReadByte(0xB8001), Canary(0xB8001));
+  EXPECT_EQ(machine.physReadByte(0xB8002), 'k');
+  EXPECT_EQ(machine.physReadByte(0xB8003), Canary(0xB8003));
   EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 2u);
 }
 
@@ -225,8 +226,8 @@ TEST(FillWithAttribute254, IsPaintedLikeAnyOther) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
   RunFill(machine, {1, 1, 1, 1, 254, 'k'});
-  EXPECT_EQ(machine.peek(0xB8000), 'k');
-  EXPECT_EQ(machine.peek(0xB8001), 254);
+  EXPECT_EQ(machine.physReadByte(0xB8000), 'k');
+  EXPECT_EQ(machine.physReadByte(0xB8001), 254);
 }
 
 // --- Video modes and pages --------------------------------------------------
@@ -238,12 +239,12 @@ TEST(FillIn40Columns, PaintsScreenLines1To24AcrossTheirFullWidth) {
   RunFill(machine, {1, 1, 23, 80, 10, 219});
 
   for (uint32_t offset = 0; offset < 1920; offset += 2) {
-    ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
-    ASSERT_EQ(machine.peek(0xB8000 + offset + 1), 10) << "attribute at offset " << offset + 1;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), 219) << "character at offset " << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), 10) << "attribute at offset " << offset + 1;
   }
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
     if (address >= 0xB8000 && address < 0xB8000 + 1920) continue;
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
   // Rows start 80 bytes apart: the second rectangle row begins at offset 80.
   std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
@@ -259,13 +260,13 @@ TEST(FillWhileAnotherPageIsDisplayed, WritesPage0) {
   PaintCanaries(machine);
   RunFill(machine, {1, 1, 23, 80, 14, 219});
 
-  EXPECT_EQ(machine.peek(0xB8000), 219);
-  EXPECT_EQ(machine.peek(0xB8001), 14);
-  EXPECT_EQ(machine.peek(0xB8000 + 3678), 219);
-  EXPECT_EQ(machine.peek(0xB8000 + 3679), 14);
+  EXPECT_EQ(machine.physReadByte(0xB8000), 219);
+  EXPECT_EQ(machine.physReadByte(0xB8001), 14);
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 3678), 219);
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 3679), 14);
   // Page 1 begins 4096 bytes in and stays.
   for (uint32_t address = 0xB8000 + 3680; address < VideoEnd; ++address) {
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
   EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 3680u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
@@ -299,10 +300,10 @@ TEST_P(ModeChangeBetweenFills, ChangesTheStrideButNotTheSegmentOrRetracePort) {
   ASSERT_EQ(writes.size(), 4u);
   EXPECT_EQ(writes[0].address, c.page0 + c.secondStride + 4);
   EXPECT_EQ(writes[2].address, c.page0 + 2 * c.secondStride + 4);
-  EXPECT_EQ(machine.peek(c.page0 + c.secondStride + 4), 'b');
-  EXPECT_EQ(machine.peek(c.page0 + c.secondStride + 5), 0x1B);
-  EXPECT_EQ(machine.peek(c.page0 + 2 * c.secondStride + 4), 'b');
-  EXPECT_EQ(machine.peek(c.page0 + 2 * c.secondStride + 5), 0x1B);
+  EXPECT_EQ(machine.physReadByte(c.page0 + c.secondStride + 4), 'b');
+  EXPECT_EQ(machine.physReadByte(c.page0 + c.secondStride + 5), 0x1B);
+  EXPECT_EQ(machine.physReadByte(c.page0 + 2 * c.secondStride + 4), 'b');
+  EXPECT_EQ(machine.physReadByte(c.page0 + 2 * c.secondStride + 5), 0x1B);
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA) > 0, c.waitsForRetrace);
   // No second detection: no port 3BAh, no information services.
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3BA), 0u);
@@ -413,10 +414,10 @@ TEST(FillOnAColourGraphicsAdapter, WritesEachCellMaskedRightAfterBit0Of3DAhRose)
   // The walk looks at port reads, the interrupt flag and video writes only.
   ExpectEveryCellWrittenAtTheStartOfARetrace(machine, 1840, true);
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
-    ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << offset;
-    ASSERT_EQ(machine.peek(0xB8000 + offset + 1), 9) << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), 219) << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), 9) << offset;
   }
-  EXPECT_EQ(machine.peek(0xB8000 + 3680), Canary(0xB8000 + 3680));
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 3680), Canary(0xB8000 + 3680));
   EXPECT_TRUE(machine.interruptsEnabled());
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -427,8 +428,8 @@ TEST(FillOnAColourGraphicsAdapter, KeepsTheRetraceWaitWithAttribute255) {
   RunDetectThenFill(machine, {3, 1, 4, 80, 255, 'c'});
 
   ExpectEveryCellWrittenAtTheStartOfARetrace(machine, 160, false);
-  EXPECT_EQ(machine.peek(0xB8000 + 320), 'c');
-  EXPECT_EQ(machine.peek(0xB8000 + 321), Canary(0xB8000 + 321));
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 320), 'c');
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 321), Canary(0xB8000 + 321));
 }
 
 TEST(FillOnAColourGraphicsAdapter, ReadsNoOtherPort) {
@@ -459,10 +460,10 @@ TEST_P(FillOnAColourGraphicsAdapterWithItsStatusBit, EndsTheRetraceWaitAtTheFirs
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
   for (uint32_t offset = 0; offset < 6; offset += 2) {
-    EXPECT_EQ(machine.peek(0xB8000 + offset), 219);
-    EXPECT_EQ(machine.peek(0xB8000 + offset + 1), 0x0C);
+    EXPECT_EQ(machine.physReadByte(0xB8000 + offset), 219);
+    EXPECT_EQ(machine.physReadByte(0xB8000 + offset + 1), 0x0C);
   }
-  EXPECT_EQ(machine.peek(0xB8006), Canary(0xB8006));
+  EXPECT_EQ(machine.physReadByte(0xB8006), Canary(0xB8006));
   EXPECT_EQ(tinct_tests::PortReads(machine, 0x3DA), GetParam().reads);
   // The second and third cells are written directly, as without retrace.
   std::vector<Event> writes = machine.record().only(Event::Kind::VideoWrite);
@@ -510,8 +511,8 @@ TEST(FillOnAColourGraphicsAdapterStuckAt0, WritesALaterBoxOfTheRunDirectly) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(writes[2 * i].address, 0xB8000 + cells[i]) << i;
     EXPECT_TRUE(writes[2 * i].interruptsEnabled) << i;
-    EXPECT_EQ(machine.peek(0xB8000 + cells[i]), 'v') << i;
-    EXPECT_EQ(machine.peek(0xB8000 + cells[i] + 1), 0x1E) << i;
+    EXPECT_EQ(machine.physReadByte(0xB8000 + cells[i]), 'v') << i;
+    EXPECT_EQ(machine.physReadByte(0xB8000 + cells[i] + 1), 0x1E) << i;
   }
 }
 

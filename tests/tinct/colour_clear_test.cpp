@@ -25,7 +25,7 @@ using tinct_tests::RunTinct;
 uint8_t Canary(uint32_t address) { return static_cast<uint8_t>((address * 5 + (address >> 9)) | 0x80); }
 
 void PaintCanaries(Machine& machine) {
-  for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.poke(address, Canary(address));
+  for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.physWriteByte(address, Canary(address));
 }
 
 using tinct_tests::ErrorBytes;
@@ -141,7 +141,7 @@ class TinctWithTheTail : public ::testing::TestWithParam<TailCase> {
  protected:
   TinctWithTheTail() : machine(sim::machines::VgaAnalogColour()) {
     PaintCanaries(machine);
-    machine.pokeWord(addresses::CursorOfPage0, 0x0A05);  // row 10, column 5
+    machine.physWriteWord(addresses::CursorOfPage0, 0x0A05);  // row 10, column 5
     machine.standardOutput().redirect();
   }
   Machine machine;
@@ -159,16 +159,16 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
     case Road::Paint: {
       EXPECT_EQ(out, "");
       for (uint32_t offset = 0; offset < 3680; offset += 2) {
-        ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
-        ASSERT_EQ(machine.peek(0xB8000 + offset + 1), c.attribute) << "attribute at offset " << offset + 1;
+        ASSERT_EQ(machine.physReadByte(0xB8000 + offset), 219) << "character at offset " << offset;
+        ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), c.attribute) << "attribute at offset " << offset + 1;
       }
       // Rows 24 and 25 as the clearing left them.
       for (uint32_t offset = 3680; offset < 4000; offset += 2) {
-        ASSERT_EQ(machine.peek(0xB8000 + offset), ' ') << offset;
-        ASSERT_EQ(machine.peek(0xB8000 + offset + 1), 0x07) << offset;
+        ASSERT_EQ(machine.physReadByte(0xB8000 + offset), ' ') << offset;
+        ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), 0x07) << offset;
       }
-      EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
-      EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
+      EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 23);
+      EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
       EXPECT_EQ(static_cast<int>(machine.record().count(Event::Kind::Bell)), c.bells);
       break;
     }
@@ -177,9 +177,9 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
       EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 0u);
       EXPECT_EQ(machine.record().count(Event::Kind::Bell), 0u);
       for (uint32_t offset = 0; offset < 4000; offset += 2) {
-        ASSERT_EQ(machine.peekWord(0xB8000 + offset), 0x0720) << "cleared at offset " << offset;
+        ASSERT_EQ(machine.physReadWord(0xB8000 + offset), 0x0720) << "cleared at offset " << offset;
       }
-      EXPECT_EQ(machine.peekWord(addresses::CursorOfPage0), 0x0000);
+      EXPECT_EQ(machine.physReadWord(addresses::CursorOfPage0), 0x0000);
       break;
     }
     case Road::Error: {
@@ -188,9 +188,9 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
       EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 0u);
       EXPECT_EQ(tinct_tests::VideoInterrupts(machine), 0u) << "no clearing, no cursor, no bell";
       for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
-        ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+        ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
       }
-      EXPECT_EQ(machine.peekWord(addresses::CursorOfPage0), 0x0A05);
+      EXPECT_EQ(machine.physReadWord(addresses::CursorOfPage0), 0x0A05);
       break;
     }
   }
@@ -275,8 +275,8 @@ TEST(TinctOutput, HelpOnTheConsoleShowsOnTheClearedScreen) {
   std::string usage = HelpAfterTitle[1];
   for (size_t i = 0; i < 80; ++i) {
     uint8_t expected = i < usage.size() ? usage[i] : ' ';
-    ASSERT_EQ(machine.peek(0xB8000 + 320 + 2 * i), expected) << "column " << i;
-    ASSERT_EQ(machine.peek(0xB8000 + 320 + 2 * i + 1), 0x07) << "column " << i;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + 320 + 2 * i), expected) << "column " << i;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + 320 + 2 * i + 1), 0x07) << "column " << i;
   }
   EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 0u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
@@ -285,17 +285,17 @@ TEST(TinctOutput, HelpOnTheConsoleShowsOnTheClearedScreen) {
 TEST(TinctOutput, ErrorOnTheConsoleIsPrintedWithoutClearingOrPainting) {
   Machine machine(sim::machines::VgaAnalogColour());
   PaintCanaries(machine);
-  machine.pokeWord(addresses::CursorOfPage0, 0x0300);  // row 3, column 0
+  machine.physWriteWord(addresses::CursorOfPage0, 0x0300);  // row 3, column 0
   hosted::Outcome outcome = RunTinct(machine, "");
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(machine.standardOutput().bytes(), ErrorBytes);
   // The message is drawn from row 4 on; row 0 to 2 keep what they held.
   for (uint32_t offset = 0; offset < 3 * 160; ++offset) {
-    ASSERT_EQ(machine.peek(0xB8000 + offset), Canary(0xB8000 + offset)) << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), Canary(0xB8000 + offset)) << offset;
   }
   std::string message = "ERROR:  Type TINCT /? for help!";
-  for (size_t i = 0; i < message.size(); ++i) ASSERT_EQ(machine.peek(0xB8000 + 4 * 160 + 2 * i), message[i]);
+  for (size_t i = 0; i < message.size(); ++i) ASSERT_EQ(machine.physReadByte(0xB8000 + 4 * 160 + 2 * i), message[i]);
   EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 0u);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 0u);
   for (const Event& event : machine.record().only(Event::Kind::Interrupt)) {
@@ -312,8 +312,8 @@ TEST(TinctOutput, PaintWritesNothingToStandardOutputOnTheConsoleEither) {
   EXPECT_EQ(machine.standardOutput().bytes(), "");
   EXPECT_EQ(machine.record().count(Event::Kind::StandardOutput), 0u);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 2u);
-  EXPECT_EQ(machine.peek(0xB8001), Green);
-  EXPECT_EQ(machine.peek(0xB8000 + 3679), Green);
+  EXPECT_EQ(machine.physReadByte(0xB8001), Green);
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 3679), Green);
 }
 
 TEST(TinctOutput, ClosedStandardOutputStillEndsWithExitCode0) {
@@ -343,9 +343,9 @@ TEST(TinctOutput, RedirectedHelpStillClearsTheScreen) {
   PaintCanaries(machine);
   machine.standardOutput().redirect();
   RunTinct(machine, "?");
-  for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.peekWord(0xB8000 + offset), 0x0720);
+  for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.physReadWord(0xB8000 + offset), 0x0720);
   // Only the displayed page is cleared.
-  EXPECT_EQ(machine.peek(0xB8000 + 4000), Canary(0xB8000 + 4000));
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 4000), Canary(0xB8000 + 4000));
 }
 
 // --- The paint road on each kind of machine -----------------------------------
@@ -371,18 +371,18 @@ TEST_P(TinctPaintsOn, RowsOneTo23AndLeavesTheCursorBelowThem) {
   EXPECT_EQ(outcome.exitCode, 0);
 
   for (uint32_t offset = 0; offset < c.painted; offset += 2) {
-    ASSERT_EQ(machine.peek(c.page0 + offset), 219) << offset;
-    ASSERT_EQ(machine.peek(c.page0 + offset + 1), Yellow) << offset;
+    ASSERT_EQ(machine.physReadByte(c.page0 + offset), 219) << offset;
+    ASSERT_EQ(machine.physReadByte(c.page0 + offset + 1), Yellow) << offset;
   }
   for (uint32_t offset = c.painted; offset < c.cleared; offset += 2) {
-    ASSERT_EQ(machine.peekWord(c.page0 + offset), 0x0720) << offset;
+    ASSERT_EQ(machine.physReadWord(c.page0 + offset), 0x0720) << offset;
   }
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
     if (address >= c.page0 && address < c.page0 + c.cleared) continue;
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 2u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -427,7 +427,7 @@ TEST_P(TinctGreenOnAColourGraphicsAdapterWithItsStatusBit, PaintsEveryCellAfterO
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
   tinct_tests::ExpectGreenPaintOnADeadStatusBit(machine, c);
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 23);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -439,23 +439,23 @@ TEST(TinctWhileAnotherPageIsDisplayed, ClearsThatPagePaintsPage0AndPutsThatPages
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setDisplayedPage(1);
   PaintCanaries(machine);
-  machine.pokeWord(addresses::CursorOfPage1, 0x0C0C);
+  machine.physWriteWord(addresses::CursorOfPage1, 0x0C0C);
   hosted::Outcome outcome = RunTinct(machine, "WHITE");
   ASSERT_TRUE(outcome.ended);
 
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
-    ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << offset;
-    ASSERT_EQ(machine.peek(0xB8000 + offset + 1), White) << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), 219) << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), White) << offset;
   }
   // Page 1, 4096 bytes on, is the one cleared.
   for (uint32_t offset = 0; offset < 4000; offset += 2) {
-    ASSERT_EQ(machine.peekWord(addresses::ColourPage1 + offset), 0x0720);
+    ASSERT_EQ(machine.physReadWord(addresses::ColourPage1 + offset), 0x0720);
   }
-  EXPECT_EQ(machine.peek(0xB8000 + 3680), Canary(0xB8000 + 3680));
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 3680), Canary(0xB8000 + 3680));
   // The clearing homes page 0's cursor; the final position is the displayed page's.
-  EXPECT_EQ(machine.peekWord(addresses::CursorOfPage0), 0x0000);
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage1 + 1), 23);
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage1), 0);
+  EXPECT_EQ(machine.physReadWord(addresses::CursorOfPage0), 0x0000);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage1 + 1), 23);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage1), 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -469,7 +469,7 @@ TEST(TinctTail, OnlyTheFirst126BytesOfALongTailCount) {
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(machine.standardOutput().bytes(), "");
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
-  EXPECT_EQ(machine.peek(0xB8001), Red);
+  EXPECT_EQ(machine.physReadByte(0xB8001), Red);
 }
 
 TEST(TinctTail, ALongTailOfBlanksBeforeTheWordIsSkipped) {
@@ -477,7 +477,7 @@ TEST(TinctTail, ALongTailOfBlanksBeforeTheWordIsSkipped) {
   hosted::Outcome outcome = RunTinct(machine, std::string(120, ' ').append("g 1"));
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
-  EXPECT_EQ(machine.peek(0xB8001), Green);
+  EXPECT_EQ(machine.physReadByte(0xB8001), Green);
 }
 
 TEST(TinctStartUp, ShrinksItsMemoryBlockAndEndsWithCode0EvenWhenRefused) {
@@ -488,7 +488,7 @@ TEST(TinctStartUp, ShrinksItsMemoryBlockAndEndsWithCode0EvenWhenRefused) {
   EXPECT_EQ(outcome.exitCode, 0);
   ASSERT_TRUE(machine.resizeRequest().has_value());
   EXPECT_EQ(machine.resizeRequest()->segment, machine.programSegmentPrefix());
-  EXPECT_EQ(machine.peek(0xB8001), Red);
+  EXPECT_EQ(machine.physReadByte(0xB8001), Red);
 }
 
 }  // namespace
@@ -510,24 +510,24 @@ TEST_P(TinctOnAScreenOfOtherHeight, PaintsRows1To23AndLeavesEveryRowBelowBlank) 
   const TallScreenCase& c = GetParam();
   Machine machine(c.machine());
   if (c.rows != 0) machine.setTextRows(c.rows);
-  if (c.rowCountByte != 0) machine.poke(addresses::RowsLessOne, c.rowCountByte);
+  if (c.rowCountByte != 0) machine.physWriteByte(addresses::RowsLessOne, c.rowCountByte);
   PaintCanaries(machine);
   hosted::Outcome outcome = RunTinct(machine, "R 1");
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
 
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
-    ASSERT_EQ(machine.peek(c.page0 + offset), 219) << offset;
-    ASSERT_EQ(machine.peek(c.page0 + offset + 1), Red) << offset;
+    ASSERT_EQ(machine.physReadByte(c.page0 + offset), 219) << offset;
+    ASSERT_EQ(machine.physReadByte(c.page0 + offset + 1), Red) << offset;
   }
   for (uint32_t offset = 3680; offset < c.cleared; offset += 2) {
-    ASSERT_EQ(machine.peekWord(c.page0 + offset), 0x0720) << offset;
+    ASSERT_EQ(machine.physReadWord(c.page0 + offset), 0x0720) << offset;
   }
   for (uint32_t address = c.page0 + c.cleared; address < c.page0 + 0x8000; ++address) {
-    ASSERT_EQ(machine.peek(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
   }
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 23);
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 23);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
   EXPECT_EQ(machine.record().count(Event::Kind::Bell), 1u);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }

@@ -59,8 +59,8 @@ static_assert(65535 * sim::Machine::PortReadCost < sim::Machine::ClocksPerTick);
 // interrupts masked across at most that one wait, and no timer tick lost.
 inline void ExpectGreenPaintOnADeadStatusBit(const sim::Machine& machine, const DeadStatusBitCase& c) {
   for (uint32_t offset = 0; offset < 3680; offset += 2) {
-    ASSERT_EQ(machine.peek(0xB8000 + offset), 219) << "character at offset " << offset;
-    ASSERT_EQ(machine.peek(0xB8000 + offset + 1), 10) << "attribute at offset " << offset + 1;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), 219) << "character at offset " << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset + 1), 10) << "attribute at offset " << offset + 1;
   }
 
   size_t statusReads = 0;

@@ -255,7 +255,7 @@ TEST(DetectionOnColourPorts, NeverReadsTheMonochromeStatusPort) {
 // The monochrome controller is recognised by the low byte B4h of the port word alone.
 TEST(DetectionReadsOnlyTheLowByteOfTheCrtPort, A_B4hLowByteWithAnotherHighByteCountsAsMonochrome) {
   sim::Machine machine(sim::machines::MonochromeDisplayAdapter());
-  machine.pokeWord(addresses::CrtControllerPort, 0x05B4);
+  machine.physWriteWord(addresses::CrtControllerPort, 0x05B4);
   Detection first = RunDetection(machine);
   EXPECT_EQ(first.code, 1);
   EXPECT_EQ(first.state.videoSegment, 0xB000);
@@ -265,7 +265,7 @@ TEST(DetectionReadsOnlyTheLowByteOfTheCrtPort, A_B4hLowByteWithAnotherHighByteCo
 
 TEST(DetectionReadsOnlyTheLowByteOfTheCrtPort, AnyOtherLowByteCountsAsColour) {
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
-  machine.pokeWord(addresses::CrtControllerPort, 0x03B5);
+  machine.physWriteWord(addresses::CrtControllerPort, 0x03B5);
   Detection first = RunDetection(machine);
   EXPECT_EQ(first.code, 3);
   EXPECT_EQ(first.state.videoSegment, 0xB800);

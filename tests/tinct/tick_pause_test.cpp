@@ -125,17 +125,17 @@ class PauseAcrossMidnight : public ::testing::TestWithParam<MidnightCase> {};
 TEST_P(PauseAcrossMidnight, CountsTheWrapToZeroAsATick) {
   const MidnightCase& c = GetParam();
   Machine machine(sim::machines::VgaAnalogColour());
-  ASSERT_EQ(machine.peek(addresses::MidnightFlag), 0);
+  ASSERT_EQ(machine.physReadByte(addresses::MidnightFlag), 0);
   Measured measured = Pause(machine, c.pause, Tick / 2, c.startTicks);
   ASSERT_TRUE(measured.outcome.ended);
 
   EXPECT_EQ(measured.ticksBefore, c.startTicks);
-  EXPECT_EQ(machine.peekDword(addresses::TimerTicks), c.ticksAfter);
+  EXPECT_EQ(machine.physReadDword(addresses::TimerTicks), c.ticksAfter);
   uint64_t span = measured.clockAfter - measured.clockBefore;
   EXPECT_GT(span, (c.pause - 1) * Tick);
   EXPECT_LE(span, c.pause * Tick + ReadSlack);
   // The midnight flag is the BIOS's; the pause leaves it set.
-  EXPECT_EQ(machine.peek(addresses::MidnightFlag), 1);
+  EXPECT_EQ(machine.physReadByte(addresses::MidnightFlag), 1);
   ExpectNothingRecordedDuringThePause(machine, measured);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -166,7 +166,7 @@ TEST(PauseWatchesTheLowByteOnly, EndsAWaitWhenOnlyTheLowByteChanges) {
   // From 0001FFh to 000200h the low byte goes from FFh to 00h.
   Machine machine(sim::machines::VgaAnalogColour());
   Measured measured = Pause(machine, 1, Tick / 2, 0x0001FF);
-  EXPECT_EQ(machine.peekDword(addresses::TimerTicks), 0x000200u);
+  EXPECT_EQ(machine.physReadDword(addresses::TimerTicks), 0x000200u);
   EXPECT_LE(measured.clockAfter - measured.clockBefore, Tick + ReadSlack);
 }
 

@@ -40,12 +40,12 @@ constexpr uint16_t Scribble = 0x1E58;
 constexpr uint16_t Seed[4] = {0x1111, 0x2222, 0x3333, 0x4444};
 
 void SeedTable(sim::Machine& machine) {
-  for (int i = 0; i < 4; ++i) machine.pokeWord(addresses::SerialPortTable + 2 * i, Seed[i]);
+  for (int i = 0; i < 4; ++i) machine.physWriteWord(addresses::SerialPortTable + 2 * i, Seed[i]);
 }
 
 void ExpectTableAsSeeded(const sim::Machine& machine) {
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), Seed[i]) << "COM" << i + 1;
+    EXPECT_EQ(machine.physReadWord(addresses::SerialPortTable + 2 * i), Seed[i]) << "COM" << i + 1;
   }
   EXPECT_EQ(machine.record().count(sim::Event::Kind::LowMemoryWrite), 0u);
 }
@@ -248,28 +248,29 @@ TEST(VestraHelp, OnTheConsolePageTwoIsLeftAloneOnTheScreen) {
     std::string shown;
     bool greyOnBlack = true;
     for (int col = 0; col < 80; ++col) {
-      shown += static_cast<char>(machine.peek(addresses::ColourPage0 + 2 * (row * 80 + col)));
-      greyOnBlack = greyOnBlack && machine.peek(addresses::ColourPage0 + 2 * (row * 80 + col) + 1) == 0x07;
+      shown += static_cast<char>(machine.physReadByte(addresses::ColourPage0 + 2 * (row * 80 + col)));
+      greyOnBlack = greyOnBlack && machine.physReadByte(addresses::ColourPage0 + 2 * (row * 80 + col) + 1) == 0x07;
     }
     EXPECT_EQ(shown, expected) << "row " << row;
     EXPECT_TRUE(greyOnBlack) << "row " << row;
   }
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 20);
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 20);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
   EXPECT_EQ(outcome.exitCode, 0);
 }
 
 TEST(VestraHelp, RedirectedOutputGetsBothPagesWhileTheScreenIsStillClearedTwiceAndAKeyAwaited) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   machine.standardOutput().redirect();
-  for (uint32_t cell = 0; cell < 2000; ++cell) machine.pokeWord(addresses::ColourPage0 + 2 * cell, Scribble);
+  for (uint32_t cell = 0; cell < 2000; ++cell) machine.physWriteWord(addresses::ColourPage0 + 2 * cell, Scribble);
   machine.standardInput().typeKey('x');
   hosted::Outcome outcome = RunVestra(machine, " /?");
 
   ExpectHelpText(machine.standardOutput().bytes());
   EXPECT_EQ(Road(machine), ExpectedRoad(1));
   size_t blanks = 0;
-  for (uint32_t cell = 0; cell < 2000; ++cell) blanks += machine.peekWord(addresses::ColourPage0 + 2 * cell) == Blank;
+  for (uint32_t cell = 0; cell < 2000; ++cell)
+    blanks += machine.physReadWord(addresses::ColourPage0 + 2 * cell) == Blank;
   EXPECT_EQ(blanks, 2000u);
   EXPECT_EQ(machine.standardInput().consumed(), 1u);
   EXPECT_EQ(outcome.exitCode, 0);

@@ -36,8 +36,8 @@ constexpr uint16_t Seed[4] = {0x1111, 0x2222, 0x3333, 0x4444};
 constexpr uint16_t SeedEquipment = 0xD426;
 
 void SeedTable(sim::Machine& machine, const uint16_t (&words)[4]) {
-  for (int i = 0; i < 4; ++i) machine.pokeWord(addresses::SerialPortTable + 2 * i, words[i]);
-  machine.pokeWord(addresses::EquipmentWord, SeedEquipment);
+  for (int i = 0; i < 4; ++i) machine.physWriteWord(addresses::SerialPortTable + 2 * i, words[i]);
+  machine.physWriteWord(addresses::EquipmentWord, SeedEquipment);
 }
 
 struct Store {
@@ -139,9 +139,9 @@ TEST_P(VestraTails, LeavesTheTableWithTheNamedEntriesChanged) {
   RunVestra(machine, c.tail);
 
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
+    EXPECT_EQ(machine.physReadWord(addresses::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
   }
-  EXPECT_EQ(machine.peekWord(addresses::EquipmentWord), SeedEquipment);
+  EXPECT_EQ(machine.physReadWord(addresses::EquipmentWord), SeedEquipment);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -216,7 +216,7 @@ TEST(Vestra, RemovingAnAbsentPortStillStoresBothZeroBytesAndSaysSo) {
   ASSERT_EQ(stores.size(), 2u);
   EXPECT_EQ((Store{stores[0].address, stores[0].value}), (Store{0x404, 0x00}));
   EXPECT_EQ((Store{stores[1].address, stores[1].value}), (Store{0x405, 0x00}));
-  EXPECT_EQ(machine.peekWord(0x404), 0x0000);
+  EXPECT_EQ(machine.physReadWord(0x404), 0x0000);
 }
 
 TEST(Vestra, AddingAPresentPortRewritesTheSameValueAndSaysSo) {
@@ -228,7 +228,7 @@ TEST(Vestra, AddingAPresentPortRewritesTheSameValueAndSaysSo) {
   ASSERT_EQ(stores.size(), 2u);
   EXPECT_EQ((Store{stores[0].address, stores[0].value}), (Store{0x400, 0xF8}));
   EXPECT_EQ((Store{stores[1].address, stores[1].value}), (Store{0x401, 0x03}));
-  EXPECT_EQ(machine.peekWord(0x400), 0x03F8);
+  EXPECT_EQ(machine.physReadWord(0x400), 0x03F8);
 }
 
 TEST(Vestra, ReadsASwitchInTheLastBytesOfAFull127ByteTail) {
@@ -238,11 +238,11 @@ TEST(Vestra, ReadsASwitchInTheLastBytesOfAFull127ByteTail) {
   SeedTable(machine, Seed);
   std::string tail = " " + std::string(124, 'x') + "/4";
   ASSERT_EQ(tail.size(), 127u);
-  machine.poke(addresses::CommandTailLength, 127);
-  for (size_t i = 0; i < tail.size(); ++i) machine.poke(addresses::CommandTailBytes + i, tail[i]);
+  machine.physWriteByte(addresses::CommandTailLength, 127);
+  for (size_t i = 0; i < tail.size(); ++i) machine.physWriteByte(addresses::CommandTailBytes + i, tail[i]);
   hosted::Outcome outcome = hosted::RunProgram(machine, [] { StartProgram(PortTableMain); });
   EXPECT_EQ(machine.standardOutput().bytes(), Lines({Banner, "COM4 added", ""}));
-  EXPECT_EQ(machine.peekWord(0x406), 0x02E8);
+  EXPECT_EQ(machine.physReadWord(0x406), 0x02E8);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -271,7 +271,7 @@ TEST_P(VestraLeavesLowMemory, ChangesNoByteOfTheBiosDataAreaOrInterruptTableButT
     bool named = false;
     for (uint32_t w : c.written) named = named || w == address;
     if (named) continue;
-    EXPECT_EQ(machine.peek(address), before[address]) << "byte at " << std::hex << address << "h changed";
+    EXPECT_EQ(machine.physReadByte(address), before[address]) << "byte at " << std::hex << address << "h changed";
   }
   std::vector<sim::Event> stores = machine.record().only(sim::Event::Kind::LowMemoryWrite);
   ASSERT_EQ(stores.size(), c.written.size() == 8 ? 16u : c.written.size());
@@ -280,7 +280,7 @@ TEST_P(VestraLeavesLowMemory, ChangesNoByteOfTheBiosDataAreaOrInterruptTableButT
     for (uint32_t w : c.written) named = named || w == store.address;
     EXPECT_TRUE(named) << "stored at " << std::hex << store.address << "h";
   }
-  EXPECT_EQ(machine.peekWord(addresses::EquipmentWord), SeedEquipment);
+  EXPECT_EQ(machine.physReadWord(addresses::EquipmentWord), SeedEquipment);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
 
@@ -307,8 +307,8 @@ TEST(Vestra, ActsTheSameOnAMonochromeAdapter) {
   SeedTable(machine, Seed);
   hosted::Outcome outcome = RunVestra(machine, " /R2 /4");
   EXPECT_EQ(machine.standardOutput().bytes(), Lines({Banner, "COM4 added", "COM2 removed", ""}));
-  EXPECT_EQ(machine.peekWord(0x402), 0x0000);
-  EXPECT_EQ(machine.peekWord(0x406), 0x02E8);
+  EXPECT_EQ(machine.physReadWord(0x402), 0x0000);
+  EXPECT_EQ(machine.physReadWord(0x406), 0x02E8);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -323,8 +323,8 @@ TEST(Vestra, RedirectedOutputHoldsExactlyTheLinesAndTheScreenIsNotWritten) {
   hosted::Outcome outcome = RunVestra(machine, " /3 /4");
   EXPECT_EQ(machine.standardOutput().bytes(), Lines({Banner, "COM3 added", "COM4 added", ""}));
   EXPECT_EQ(std::vector<uint8_t>(page0.begin(), page0.end()), screen);
-  EXPECT_EQ(machine.peekWord(0x404), 0x03E8);
-  EXPECT_EQ(machine.peekWord(0x406), 0x02E8);
+  EXPECT_EQ(machine.physReadWord(0x404), 0x03E8);
+  EXPECT_EQ(machine.physReadWord(0x406), 0x02E8);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
 }
@@ -334,14 +334,15 @@ TEST(Vestra, OnTheConsoleTheLinesAppearOnTheScreen) {
   RunVestra(machine, " /1");
   auto row = [&](int r, size_t length) {
     std::string text;
-    for (size_t col = 0; col < length; ++col) text += static_cast<char>(machine.peek(0xB8000 + 2 * (r * 80 + col)));
+    for (size_t col = 0; col < length; ++col)
+      text += static_cast<char>(machine.physReadByte(0xB8000 + 2 * (r * 80 + col)));
     return text;
   };
   EXPECT_EQ(row(0, Banner.size()), Banner);
   EXPECT_EQ(row(1, 11), "COM1 added ");
   EXPECT_EQ(row(2, 4), "    ");
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0 + 1), 3);  // below the empty line
-  EXPECT_EQ(machine.peek(addresses::CursorOfPage0), 0);
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 3);  // below the empty line
+  EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
 }
 
 TEST(Vestra, AClosedOutputLosesTheLinesButTheTableIsStillWritten) {
@@ -353,8 +354,8 @@ TEST(Vestra, AClosedOutputLosesTheLinesButTheTableIsStillWritten) {
   // Every line is still attempted, text and line end.
   EXPECT_EQ(OutputWrites(machine),
             (std::vector<std::string>{Banner, "\r\n", "COM2 added", "\r\n", "COM4 removed", "\r\n", "", "\r\n"}));
-  EXPECT_EQ(machine.peekWord(0x402), 0x02F8);
-  EXPECT_EQ(machine.peekWord(0x406), 0x0000);
+  EXPECT_EQ(machine.physReadWord(0x402), 0x02F8);
+  EXPECT_EQ(machine.physReadWord(0x406), 0x0000);
   EXPECT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
@@ -377,8 +378,8 @@ TEST_P(VestraOnAFullDisk, KeepsWhatFitsAndStillChangesTheTable) {
   std::string all = Lines({Banner, "COM1 added", "COM3 added", ""});
   EXPECT_EQ(machine.standardOutput().bytes(), all.substr(0, c.room));
   EXPECT_EQ(OutputWrites(machine).size(), 8u);
-  EXPECT_EQ(machine.peekWord(0x400), 0x03F8);
-  EXPECT_EQ(machine.peekWord(0x404), 0x03E8);
+  EXPECT_EQ(machine.physReadWord(0x400), 0x03F8);
+  EXPECT_EQ(machine.physReadWord(0x404), 0x03E8);
   EXPECT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
   EXPECT_EQ(machine.unexpectedCalls(), 0u);
@@ -431,7 +432,7 @@ TEST_P(VestraAtAFullStringSpace, PrintsEveryMessageWholeAndChangesTheTable) {
   EXPECT_EQ(freeBefore, room);
   EXPECT_EQ(machine.standardOutput().bytes(), Lines(WithBannerAndEmptyLine(c.messages)));
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(machine.peekWord(addresses::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
+    EXPECT_EQ(machine.physReadWord(addresses::SerialPortTable + 2 * i), c.table[i]) << "COM" << i + 1;
   }
   EXPECT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);

@@ -46,35 +46,35 @@ TEST(ThePageClock, MovesAMachineBehindRealTimeUpToItWithItsTicks) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   FakeTime time;
   time.clock.keepPace(machine);
-  uint32_t ticks = machine.peekDword(0x46C);
+  uint32_t ticks = machine.physReadDword(0x46C);
   time.now += 10'000;  // a hidden tab, ten seconds
   time.clock.keepPace(machine);
   EXPECT_TRUE(time.sleeps.empty());
-  EXPECT_EQ(machine.peekDword(0x46C), ticks + 182);  // 10 s at about 18.2065 ticks a second
+  EXPECT_EQ(machine.physReadDword(0x46C), ticks + 182);  // 10 s at about 18.2065 ticks a second
 }
 
 TEST(ThePageClock, CatchesUpOnlyOnceInterruptsAreEnabledAgain) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   FakeTime time;
   time.clock.keepPace(machine);
-  uint32_t ticks = machine.peekDword(0x46C);
+  uint32_t ticks = machine.physReadDword(0x46C);
   machine.setInterruptFlag(false);
   time.now += 1'000;
   time.clock.keepPace(machine);
-  EXPECT_EQ(machine.peekDword(0x46C), ticks);
+  EXPECT_EQ(machine.physReadDword(0x46C), ticks);
   machine.setInterruptFlag(true);
   time.clock.keepPace(machine);
-  EXPECT_EQ(machine.peekDword(0x46C), ticks + 18);
+  EXPECT_EQ(machine.physReadDword(0x46C), ticks + 18);
 }
 
 TEST(ThePageClock, PausesAtThePromptAndKeepsTheTicksGoing) {
   sim::Machine machine(sim::machines::VgaAnalogColour());
   FakeTime time;
-  uint32_t ticks = machine.peekDword(0x46C);
+  uint32_t ticks = machine.physReadDword(0x46C);
   for (int i = 0; i < 100; ++i) time.clock.pause(machine);
   EXPECT_EQ(time.sleeps.size(), 100u);
-  EXPECT_GE(machine.peekDword(0x46C), ticks + 17);  // a second of 10 ms pauses
-  EXPECT_LE(machine.peekDword(0x46C), ticks + 18);
+  EXPECT_GE(machine.physReadDword(0x46C), ticks + 17);  // a second of 10 ms pauses
+  EXPECT_LE(machine.physReadDword(0x46C), ticks + 18);
 }
 
 }  // namespace

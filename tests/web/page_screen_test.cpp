@@ -36,7 +36,7 @@ TEST(ThePageScreen, IsDrawnOpaqueInTheAdaptersSizeAndAgainOnlyAfterAChange) {
   EXPECT_EQ(screen.width(), 720);
   EXPECT_EQ(screen.height(), 400);
   EXPECT_FALSE(screen.update(machine));
-  machine.pokeWord(0xB8000, 0x4CDB);  // a bright red block on red, top left
+  machine.physWriteWord(0xB8000, 0x4CDB);  // a bright red block on red, top left
   ASSERT_TRUE(screen.update(machine));
   const std::vector<uint8_t>& rgba = screen.rgba();
   EXPECT_EQ(std::vector<uint8_t>(rgba.begin(), rgba.begin() + 4), (std::vector<uint8_t>{0xFF, 0x55, 0x55, 0xFF}));
@@ -47,10 +47,10 @@ TEST(ThePageScreen, GivesThePageAsUnicodeText) {
   ASSERT_TRUE(fonts);
   sim::Machine machine(sim::machines::ColourGraphicsAdapter());
   web::PageScreen screen(*fonts);
-  machine.pokeWord(0xB8000, 0x07DB);  // full block
-  machine.pokeWord(0xB8002, 0x0782);  // e acute
-  machine.pokeWord(0xB8004, 0x0700);  // code 00h shows blank
-  machine.pokeWord(0xB8006, 0x0741);
+  machine.physWriteWord(0xB8000, 0x07DB);  // full block
+  machine.physWriteWord(0xB8002, 0x0782);  // e acute
+  machine.physWriteWord(0xB8004, 0x0700);  // code 00h shows blank
+  machine.physWriteWord(0xB8006, 0x0741);
   ASSERT_TRUE(screen.update(machine));
   std::string text = screen.text();
   EXPECT_EQ(text.substr(0, text.find('\n')), "█é A" + std::string(76, ' '));
@@ -98,7 +98,7 @@ TEST(TheCursorBox, IsHiddenWhenTheShapeSaysSo) {
   ASSERT_TRUE(fonts);
   sim::Machine machine(sim::machines::VgaAnalogColour());
   web::PageScreen screen(*fonts);
-  machine.pokeWord(0x460, 0x2607);  // the shape in the BIOS data area; bit 5 of its start line hides it
+  machine.physWriteWord(0x460, 0x2607);  // the shape in the BIOS data area; bit 5 of its start line hides it
   screen.update(machine);
   EXPECT_FALSE(screen.cursor().visible);
 }
