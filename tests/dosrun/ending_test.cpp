@@ -42,10 +42,10 @@ using scratch_files::WriteProgram;
 const Bytes WritesHiThenLoops = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
                                  0x01, 0xCD, 0x21, 0xEB, 0xFE, 0x90, 0x90, 0x90, 'h', 'i'};
 // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "hi"
-const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
-                        0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
+const Bytes WritesHiAndEnds = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
+                               0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
 
-std::string MakeFolder() { return scratch_files::MakeFolder("ending"); }
+std::string MakeEndingFolder() { return scratch_files::MakeFolder("ending"); }
 
 // The soft limit of core file size, as /proc/PID/limits gives it ("0", "unlimited").
 std::string CoreLimitOf(pid_t pid) {
@@ -91,7 +91,7 @@ constexpr auto TimeLimit = 5s;
 
 TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
   const int signal = GetParam().signal;
-  std::string folder = MakeFolder(), report = folder + "/report.json";
+  std::string folder = MakeEndingFolder(), report = folder + "/report.json";
   std::string program = WriteProgram(folder + "/P.COM", WritesHiThenLoops);
   WriteFile(report, "the report of an earlier run\n");
   int output[2];
@@ -172,7 +172,7 @@ class StandardOutputFailing : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(StandardOutputFailing, IsOneLineAndAFailure) {
   const OutputCase& c = GetParam();
-  std::string program = WriteProgram(MakeFolder() + "/P.COM", WritesHi);
+  std::string program = WriteProgram(MakeEndingFolder() + "/P.COM", WritesHiAndEnds);
   std::vector<std::string> words;
   for (const std::string& w : c.words) words.push_back(w == "{program}" ? program : w);
   command_run::CommandRun run = command_run::RunCommand(DOSRUN, words, c.standardOutput);
