@@ -44,7 +44,7 @@ using scratch_files::WriteProgram;
 const Bytes WritesHiThenLoops = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
                                  0x01, 0xCD, 0x21, 0xEB, 0xFE, 0x90, 0x90, 0x90, 'h', 'i'};
 // MOV AH,40h; MOV BX,1; MOV CX,2; MOV DX,0112h; INT 21h; MOV AX,4C00h; INT 21h; "hi"
-const Bytes WritesHi = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
+const Bytes WritesHiAndEnds = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0x02, 0x00, 0xBA, 0x12,
                         0x01, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21, 'h', 'i'};
 // MOV AH,40h; MOV BX,1; MOV CX,0FFFFh; XOR DX,DX; INT 21h; MOV AX,4C00h; INT 21h:
 // 65,535 bytes of its segment to standard output.
@@ -54,7 +54,7 @@ const Bytes WritesASegment = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF, 0x
 const Bytes WritesForever = {0xB4, 0x40, 0xBB, 0x01, 0x00, 0xB9, 0xFF, 0xFF,
                              0x31, 0xD2, 0xCD, 0x21, 0xEB, 0xF2};
 
-std::string MakeFolder() { return scratch_files::MakeFolder("ending"); }
+std::string MakeEndingFolder() { return scratch_files::MakeFolder("ending"); }
 
 // The soft limit of core file size, as /proc/PID/limits gives it ("0", "unlimited").
 std::string CoreLimitOf(pid_t pid) {
@@ -100,7 +100,7 @@ constexpr auto TimeLimit = 5s;
 
 TEST_P(EndedBySignal, EndsItsChildAndNothingIsWrittenAfter) {
   const int signal = GetParam().signal;
-  std::string folder = MakeFolder(), report = folder + "/report.json";
+  std::string folder = MakeEndingFolder(), report = folder + "/report.json";
   std::string program = WriteProgram(folder + "/P.COM", WritesHiThenLoops);
   WriteFile(report, "the report of an earlier run\n");
   int output[2];
@@ -181,7 +181,7 @@ class StandardOutputFailing : public ::testing::TestWithParam<OutputCase> {};
 
 TEST_P(StandardOutputFailing, IsOneLineAndAFailure) {
   const OutputCase& c = GetParam();
-  std::string program = WriteProgram(MakeFolder() + "/P.COM", WritesHi);
+  std::string program = WriteProgram(MakeEndingFolder() + "/P.COM", WritesHiAndEnds);
   std::vector<std::string> words;
   for (const std::string& w : c.words) words.push_back(w == "{program}" ? program : w);
   command_run::CommandRun run = command_run::RunCommand(DOSRUN, words, c.standardOutput);
@@ -204,7 +204,7 @@ struct FileSizeCase {
 };
 
 const FileSizeCase FileSizeCases[] = {
-    {"AReportPastTheLimit", &WritesHi, {"--report", "{folder}/report.json", "{folder}/P.COM"}, false,
+    {"AReportPastTheLimit", &WritesHiAndEnds, {"--report", "{folder}/report.json", "{folder}/P.COM"}, false,
      "dosrun: cannot write {folder}/report.json: File too large\n", {"P.COM", "report.json"}},
     {"StandardOutputPastTheLimit", &WritesASegment, {"{folder}/P.COM"}, true,
      "dosrun: cannot write to standard output: File too large\n", {"P.COM", "output", "report.json"}},
@@ -217,7 +217,7 @@ class UnderAFileSizeLimit : public ::testing::TestWithParam<FileSizeCase> {};
 
 TEST_P(UnderAFileSizeLimit, AWritePastItFailsAndLeavesNoFileHalfMade) {
   const FileSizeCase& c = GetParam();
-  std::string folder = MakeFolder();
+  std::string folder = MakeEndingFolder();
   WriteProgram(folder + "/P.COM", *c.program);
   WriteFile(folder + "/report.json", "the report of an earlier run\n");
   std::vector<std::string> words;
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, UnderAFileSizeLimit, ::testing::ValuesIn(FileSi
 // emulation child itself, and its end, here by SIGPIPE when it writes to a
 // pipe that nobody reads, would look like a clean one.
 TEST(StartedWithChildSignalsIgnored, DosrunStillEndsAsItsChildEnded) {
-  std::string program = WriteProgram(MakeFolder() + "/P.COM", WritesForever);
+  std::string program = WriteProgram(MakeEndingFolder() + "/P.COM", WritesForever);
   command_run::CommandRun run = command_run::RunCommand(DOSRUN, {program}, [] {
     ::signal(SIGCHLD, SIG_IGN);
     ::signal(SIGPIPE, SIG_DFL);

@@ -29,7 +29,7 @@ using Bytes = std::vector<uint8_t>;
 const char* const FontFiles[] = {"default8x16.psf.gz", "cp865-8x14.psf.gz", "cp850-8x14.psf.gz", "cp865-8x8.psf.gz",
                                  "cp850-8x8.psf.gz"};
 
-std::string DosExecutable(const char* name) { return std::string(DOS_OUTPUT_DIR) + "/" + name; }
+std::string ExecutablePath(const char* name) { return std::string(DOS_OUTPUT_DIR) + "/" + name; }
 
 // A new empty folder under the test's temporary folder.
 std::string MakeFolder() {
@@ -294,7 +294,7 @@ TEST_P(CopiedFonts, DrawThePictureByteForByteAsTheInstalledOnes) {
   for (const std::optional<std::string>& fonts : {std::optional<std::string>(), std::optional<std::string>(folder)}) {
     std::string path = out + "/vestra" + std::to_string(pictures.size()) + ".png";
     command_run::CommandRun run =
-        RunDosrun(fonts, {"--machine", GetParam().machine, "--screenshot", path, DosExecutable("VESTRA.EXE"), "/?"});
+        RunDosrun(fonts, {"--machine", GetParam().machine, "--screenshot", path, ExecutablePath("VESTRA.EXE"), "/?"});
     EXPECT_EQ(run.exitCode, 105) << run.errors;
     pictures.push_back(Slurp(path));
     std::remove(path.c_str());
@@ -316,7 +316,7 @@ TEST_P(BrokenFoldersForDosrun, LeaveTheReportAndOneLineAndExit108) {
   std::string folder = MakeBrokenFolder(GetParam()), out = MakeFolder();
   std::string report = out + "/end.json", picture = out + "/end.png";
   command_run::CommandRun run =
-      RunDosrun(folder, {"--report", report, "--screenshot", picture, DosExecutable("TINCT.EXE"), "RED"});
+      RunDosrun(folder, {"--report", report, "--screenshot", picture, ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 108);
   EXPECT_EQ(run.errors, InFolder(std::string("dosrun: no screenshot: ") + GetParam().error + "\n", folder));
   EXPECT_EQ(run.output, "");
@@ -346,7 +346,7 @@ TEST(DosrunFonts, AnEmptyFolderIsTheFirstFileMissing) {
   std::string folder = MakeFolder(), out = MakeFolder();
   std::string report = out + "/end.json";
   command_run::CommandRun run =
-      RunDosrun(folder, {"--report", report, "--screenshot", out + "/end.png", DosExecutable("TINCT.EXE"), "GREEN"});
+      RunDosrun(folder, {"--report", report, "--screenshot", out + "/end.png", ExecutablePath("TINCT.EXE"), "GREEN"});
   EXPECT_EQ(run.exitCode, 108);
   EXPECT_EQ(run.errors, "dosrun: no screenshot: cannot read the font " + folder +
                             "/default8x16.psf.gz: No such file or directory\n");
@@ -361,7 +361,7 @@ TEST(DosrunFonts, AScreenshotThatWasThereStaysAsItWas) {
   std::string folder = MakeFolder(), out = MakeFolder();
   std::string picture = out + "/end.png";
   WriteBytes(picture, {'o', 'l', 'd'});
-  command_run::CommandRun run = RunDosrun(folder, {"--screenshot", picture, DosExecutable("TINCT.EXE"), "RED"});
+  command_run::CommandRun run = RunDosrun(folder, {"--screenshot", picture, ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 108);
   EXPECT_EQ(Slurp(picture), "old");
   std::remove(picture.c_str());
@@ -374,7 +374,7 @@ TEST(DosrunFonts, ComeBeforeTheProgramsOwnEnd) {
   std::string folder = MakeFolder(), out = MakeFolder();
   std::string report = out + "/end.json";
   command_run::CommandRun run =
-      RunDosrun(folder, {"--screenshot", out + "/end.png", "--report", report, DosExecutable("VESTRA.EXE"), "/?"});
+      RunDosrun(folder, {"--screenshot", out + "/end.png", "--report", report, ExecutablePath("VESTRA.EXE"), "/?"});
   EXPECT_EQ(run.exitCode, 108);
   EXPECT_EQ(run.errors, "dosrun: no screenshot: cannot read the font " + folder +
                             "/default8x16.psf.gz: No such file or directory\n"
@@ -388,7 +388,7 @@ TEST(DosrunFonts, ComeBeforeTheProgramsOwnEnd) {
 TEST(DosrunFonts, AReportThatCannotBeWrittenIsStill100) {
   std::string folder = MakeFolder(), out = MakeFolder();
   command_run::CommandRun run =
-      RunDosrun(folder, {"--report", "/dev/full", "--screenshot", out + "/end.png", DosExecutable("TINCT.EXE"), "RED"});
+      RunDosrun(folder, {"--report", "/dev/full", "--screenshot", out + "/end.png", ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 100);
   EXPECT_EQ(run.errors, "dosrun: cannot write /dev/full: No space left on device\n"
                         "dosrun: no screenshot: cannot read the font " + folder +
@@ -400,7 +400,7 @@ TEST(DosrunFonts, AReportThatCannotBeWrittenIsStill100) {
 TEST(DosrunFonts, AreNotReadWithoutAScreenshot) {
   std::string folder = MakeFolder(), out = MakeFolder();
   std::string report = out + "/end.json";
-  command_run::CommandRun run = RunDosrun(folder, {"--report", report, DosExecutable("TINCT.EXE"), "RED"});
+  command_run::CommandRun run = RunDosrun(folder, {"--report", report, ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_NE(Slurp(report).find("\"stop\": \"ended\""), std::string::npos);

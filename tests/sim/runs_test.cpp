@@ -52,7 +52,7 @@ std::vector<Seen> EventsOf(const Machine& machine) {
   return seen;
 }
 
-class Writes : public sim::MemoryWatcher {
+class WatchedWrites : public sim::MemoryWatcher {
  public:
   void serviceWrote(uint32_t address, uint8_t value) override { writes.push_back({address, value}); }
   struct Write {
@@ -149,7 +149,7 @@ TEST(AProgramsRunOfWords, KeepsAKeyWaitGoingWhereverOneOfItsBytesReachesVideoOrL
 struct CopyPair {
   Machine unwatched{sim::machines::VgaAnalogColour()};
   Machine watched{sim::machines::VgaAnalogColour()};
-  Writes watcher;
+  WatchedWrites watcher;
   CopyPair() {
     std::vector<uint8_t> bytes(0x10000);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
@@ -234,7 +234,7 @@ std::optional<uint32_t> ScrollAgainstCellByCell(const ScrollSetting& s, const st
   auto fast = std::make_unique<Machine>(sim::machines::VgaAnalogColour());
   auto watched = std::make_unique<Machine>(sim::machines::VgaAnalogColour());
   auto reference = std::make_unique<Machine>(sim::machines::VgaAnalogColour());
-  Writes watcher;
+  WatchedWrites watcher;
   watched->setMemoryWatcher(&watcher);
   for (Machine* m : {fast.get(), watched.get(), reference.get()}) {
     m->physLoad(0xB8000, screen);

@@ -22,10 +22,10 @@ using sim::Event;
 using sim::Machine;
 using tinct_tests::RunTinct;
 
-uint8_t Canary(uint32_t address) { return static_cast<uint8_t>((address * 5 + (address >> 9)) | 0x80); }
+uint8_t ClearCanary(uint32_t address) { return static_cast<uint8_t>((address * 5 + (address >> 9)) | 0x80); }
 
-void PaintCanaries(Machine& machine) {
-  for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.physWriteByte(address, Canary(address));
+void PaintClearCanaries(Machine& machine) {
+  for (uint32_t address = VideoStart; address < VideoEnd; ++address) machine.physWriteByte(address, ClearCanary(address));
 }
 
 using tinct_tests::ErrorBytes;
@@ -140,7 +140,7 @@ const TailCase Tails[] = {
 class TinctWithTheTail : public ::testing::TestWithParam<TailCase> {
  protected:
   TinctWithTheTail() : machine(sim::machines::VgaAnalogColour()) {
-    PaintCanaries(machine);
+    PaintClearCanaries(machine);
     machine.physWriteWord(addresses::CursorOfPage0, 0x0A05);  // row 10, column 5
     machine.standardOutput().redirect();
   }
@@ -188,7 +188,7 @@ TEST_P(TinctWithTheTail, TakesItsRoad) {
       EXPECT_EQ(machine.record().count(Event::Kind::VideoWrite), 0u);
       EXPECT_EQ(tinct_tests::VideoInterrupts(machine), 0u) << "no clearing, no cursor, no bell";
       for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
-        ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
+        ASSERT_EQ(machine.physReadByte(address), ClearCanary(address)) << "at " << std::hex << address;
       }
       EXPECT_EQ(machine.physReadWord(addresses::CursorOfPage0), 0x0A05);
       break;
@@ -266,7 +266,7 @@ TEST(TinctOutput, HelpIsTwentyEightWrites) {
 
 TEST(TinctOutput, HelpOnTheConsoleShowsOnTheClearedScreen) {
   Machine machine(sim::machines::VgaAnalogColour());
-  PaintCanaries(machine);
+  PaintClearCanaries(machine);
   hosted::Outcome outcome = RunTinct(machine, "/?");
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
@@ -284,7 +284,7 @@ TEST(TinctOutput, HelpOnTheConsoleShowsOnTheClearedScreen) {
 
 TEST(TinctOutput, ErrorOnTheConsoleIsPrintedWithoutClearingOrPainting) {
   Machine machine(sim::machines::VgaAnalogColour());
-  PaintCanaries(machine);
+  PaintClearCanaries(machine);
   machine.physWriteWord(addresses::CursorOfPage0, 0x0300);  // row 3, column 0
   hosted::Outcome outcome = RunTinct(machine, "");
   ASSERT_TRUE(outcome.ended);
@@ -292,7 +292,7 @@ TEST(TinctOutput, ErrorOnTheConsoleIsPrintedWithoutClearingOrPainting) {
   EXPECT_EQ(machine.standardOutput().bytes(), ErrorBytes);
   // The message is drawn from row 4 on; row 0 to 2 keep what they held.
   for (uint32_t offset = 0; offset < 3 * 160; ++offset) {
-    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), Canary(0xB8000 + offset)) << offset;
+    ASSERT_EQ(machine.physReadByte(0xB8000 + offset), ClearCanary(0xB8000 + offset)) << offset;
   }
   std::string message = "ERROR:  Type TINCT /? for help!";
   for (size_t i = 0; i < message.size(); ++i) ASSERT_EQ(machine.physReadByte(0xB8000 + 4 * 160 + 2 * i), message[i]);
@@ -340,12 +340,12 @@ TEST(TinctOutput, AFullDiskTakesWhatFitsAndTheProgramEnds) {
 
 TEST(TinctOutput, RedirectedHelpStillClearsTheScreen) {
   Machine machine(sim::machines::VgaAnalogColour());
-  PaintCanaries(machine);
+  PaintClearCanaries(machine);
   machine.standardOutput().redirect();
   RunTinct(machine, "?");
   for (uint32_t offset = 0; offset < 4000; offset += 2) ASSERT_EQ(machine.physReadWord(0xB8000 + offset), 0x0720);
   // Only the displayed page is cleared.
-  EXPECT_EQ(machine.physReadByte(0xB8000 + 4000), Canary(0xB8000 + 4000));
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 4000), ClearCanary(0xB8000 + 4000));
 }
 
 // --- The paint road on each kind of machine -----------------------------------
@@ -365,7 +365,7 @@ TEST_P(TinctPaintsOn, RowsOneTo23AndLeavesTheCursorBelowThem) {
   const PaintCase& c = GetParam();
   Machine machine(c.machine());
   if (c.mode != machine.videoMode()) machine.setVideoMode(c.mode);
-  PaintCanaries(machine);
+  PaintClearCanaries(machine);
   hosted::Outcome outcome = RunTinct(machine, "yellow 2");
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
@@ -379,7 +379,7 @@ TEST_P(TinctPaintsOn, RowsOneTo23AndLeavesTheCursorBelowThem) {
   }
   for (uint32_t address = VideoStart; address < VideoEnd; ++address) {
     if (address >= c.page0 && address < c.page0 + c.cleared) continue;
-    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), ClearCanary(address)) << "at " << std::hex << address;
   }
   EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 23);
   EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
@@ -438,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, TinctGreenOnAColourGraphicsAdapterWithItsStatus
 TEST(TinctWhileAnotherPageIsDisplayed, ClearsThatPagePaintsPage0AndPutsThatPagesCursorBelow) {
   Machine machine(sim::machines::VgaAnalogColour());
   machine.setDisplayedPage(1);
-  PaintCanaries(machine);
+  PaintClearCanaries(machine);
   machine.physWriteWord(addresses::CursorOfPage1, 0x0C0C);
   hosted::Outcome outcome = RunTinct(machine, "WHITE");
   ASSERT_TRUE(outcome.ended);
@@ -451,7 +451,7 @@ TEST(TinctWhileAnotherPageIsDisplayed, ClearsThatPagePaintsPage0AndPutsThatPages
   for (uint32_t offset = 0; offset < 4000; offset += 2) {
     ASSERT_EQ(machine.physReadWord(addresses::ColourPage1 + offset), 0x0720);
   }
-  EXPECT_EQ(machine.physReadByte(0xB8000 + 3680), Canary(0xB8000 + 3680));
+  EXPECT_EQ(machine.physReadByte(0xB8000 + 3680), ClearCanary(0xB8000 + 3680));
   // The clearing homes page 0's cursor; the final position is the displayed page's.
   EXPECT_EQ(machine.physReadWord(addresses::CursorOfPage0), 0x0000);
   EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage1 + 1), 23);
@@ -511,7 +511,7 @@ TEST_P(TinctOnAScreenOfOtherHeight, PaintsRows1To23AndLeavesEveryRowBelowBlank) 
   Machine machine(c.machine());
   if (c.rows != 0) machine.setTextRows(c.rows);
   if (c.rowCountByte != 0) machine.physWriteByte(addresses::RowsLessOne, c.rowCountByte);
-  PaintCanaries(machine);
+  PaintClearCanaries(machine);
   hosted::Outcome outcome = RunTinct(machine, "R 1");
   ASSERT_TRUE(outcome.ended);
   EXPECT_EQ(outcome.exitCode, 0);
@@ -524,7 +524,7 @@ TEST_P(TinctOnAScreenOfOtherHeight, PaintsRows1To23AndLeavesEveryRowBelowBlank) 
     ASSERT_EQ(machine.physReadWord(c.page0 + offset), 0x0720) << offset;
   }
   for (uint32_t address = c.page0 + c.cleared; address < c.page0 + 0x8000; ++address) {
-    ASSERT_EQ(machine.physReadByte(address), Canary(address)) << "at " << std::hex << address;
+    ASSERT_EQ(machine.physReadByte(address), ClearCanary(address)) << "at " << std::hex << address;
   }
   EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0 + 1), 23);
   EXPECT_EQ(machine.physReadByte(addresses::CursorOfPage0), 0);
