@@ -15,8 +15,11 @@ constexpr uint8_t FarReturn = 0xCB, FarReturnReleasing = 0xCA;
 constexpr uint8_t ProgramEnd = 0x20;          // INT 20h
 constexpr uint8_t EndProgramFunction = 0x00;  // INT 21h AH=00h
 // Invalid programs can be slow to emulate (code that rewrites itself is
-// translated again and again), so the clock is read every so many instructions.
-constexpr uint64_t ClockCheckInterval = 1024;
+// translated again and again: under the sanitizers a REP STOSW over its own
+// code takes most of a millisecond a store), so the clock is read every so
+// many instructions, often enough that the run stops itself well within the
+// grace the isolation gives it; a read costs about as much as one hook call.
+constexpr uint64_t ClockCheckInterval = 64;
 
 // Unicorn fetches on past offset FFFFh, from the linear addresses beyond; a
 // 386 raises exception 0Dh there, an 8086 goes on from offset 0000h.
