@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "tests/dosrun/processes.h"
-#include "tests/dosrun/scratch_files.h"
+#include "tests/support/scratch_files.h"
 #include "tests/support/case_table.h"
 #include "tests/support/command_run.h"
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/command_run.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -41,25 +42,6 @@ double ChildrenProcessorSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A fresh folder for one run's files.
-std::string MakeFolder() {
-  std::string pattern = ::testing::TempDir() + "hostileXXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  EXPECT_NE(mkdtemp(buffer.data()), nullptr);
-  return buffer.data();
-}
-
-void WriteProgram(const std::string& path, const Bytes& program) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
-}
-
 // Runs dosrun with `arguments`; the report, if any, is the folder's report.json.
 DosrunRun RunDosrun(const std::string& folder, const std::vector<std::string>& arguments) {
   DosrunRun result;
@@ -69,7 +51,7 @@ DosrunRun RunDosrun(const std::string& folder, const std::vector<std::string>& a
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.processorSeconds = ChildrenProcessorSeconds() - processorBefore;
   EXPECT_TRUE(result.run.exited) << "dosrun ended by signal " << result.run.signal;
-  result.report = Slurp(folder + "/report.json");
+  result.report = scratch_files::Slurp(folder + "/report.json");
   return result;
 }
 
@@ -304,9 +286,9 @@ class Hostile : public ::testing::TestWithParam<HostileCase> {};
 
 TEST_P(Hostile, EndsInAReportOrAOneLineErrorWithItsExitStatus) {
   const HostileCase& c = GetParam();
-  std::string folder = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("hostile");
   std::string program = folder + "/P.COM";
-  WriteProgram(program, c.program);
+  scratch_files::WriteProgram(program, c.program);
   std::vector<std::string> words;
   for (const std::string& w : c.words) words.push_back(Substitute(w, folder, program));
   DosrunRun dosrun = RunDosrun(folder, words);
@@ -347,8 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, Hostile, ::testing::ValuesIn(Cases),
 
 TEST(HostileOutput, AVideoWriteLoopKeepsARecordOfBoundedSize) {
   // MOV AX,0B800h; MOV ES,AX; again: STOSB; JMP again (the default budget of 50,000,000 instructions)
-  std::string folder = MakeFolder();
-  WriteProgram(folder + "/P.COM", {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xAA, 0xEB, 0xFD});
+  std::string folder = scratch_files::MakeFolder("hostile");
+  scratch_files::WriteProgram(folder + "/P.COM", {0xB8, 0x00, 0xB8, 0x8E, 0xC0, 0xAA, 0xEB, 0xFD});
   DosrunRun dosrun =
       RunDosrun(folder, WithTheLongestTimeLimit({"--report", folder + "/report.json", folder + "/P.COM"}));
   EXPECT_EQ(dosrun.run.exitCode, 104) << dosrun.run.errors;
@@ -367,8 +349,8 @@ TEST(HostileOutput, AVideoWriteLoopKeepsARecordOfBoundedSize) {
 
 TEST(HostileOutput, AProgramThatFloodsStandardOutputPassesItAllOnAndKeepsFourMebibytes) {
   // MOV AH,40h; MOV BX,1; MOV CX,0FFFFh; XOR DX,DX; again: INT 21h; MOV AH,40h; JMP again
-  std::string folder = MakeFolder();
-  WriteProgram(folder + "/P.COM", Flood);
+  std::string folder = scratch_files::MakeFolder("hostile");
+  scratch_files::WriteProgram(folder + "/P.COM", Flood);
   // Four instructions to set up, then 100 rounds of three: 100 writes of 65,535 bytes.
   DosrunRun dosrun = RunDosrun(
       folder, WithTheLongestTimeLimit({"--budget", "304", "--report", folder + "/report.json", folder + "/P.COM"}));
@@ -379,8 +361,8 @@ TEST(HostileOutput, AProgramThatFloodsStandardOutputPassesItAllOnAndKeepsFourMeb
 }
 
 TEST(HostileOutput, AClosedStandardOutputEndsDosrunAsItEndsAnyCommand) {
-  std::string folder = MakeFolder();
-  WriteProgram(folder + "/P.COM", Flood);
+  std::string folder = scratch_files::MakeFolder("hostile");
+  scratch_files::WriteProgram(folder + "/P.COM", Flood);
   command_run::CommandRun run = command_run::RunCommand(DOSRUN, {folder + "/P.COM"}, [] {
     // Standard output into a pipe that nobody reads.
     int fds[2];
@@ -417,8 +399,8 @@ void PrintTo(const FarPageCase& c, std::ostream* os) { *os << c.name; }
 class AFarDisplayedPage : public ::testing::TestWithParam<FarPageCase> {};
 
 TEST_P(AFarDisplayedPage, IsWhereTheBiosFormulaPutsItInsideTheMachine) {
-  std::string folder = MakeFolder();
-  WriteProgram(folder + "/P.COM", Joined({FarPage, GetParam().call, EndThroughDos}));
+  std::string folder = scratch_files::MakeFolder("hostile");
+  scratch_files::WriteProgram(folder + "/P.COM", Joined({FarPage, GetParam().call, EndThroughDos}));
   std::string before;
   for (int run = 0; run < 2; ++run) {
     DosrunRun dosrun = RunDosrun(folder, {"--report", folder + "/report.json", folder + "/P.COM"});
@@ -459,8 +441,8 @@ TEST(AWriteToAHandle, FromFFFFhFFFFhTakesTheBytesWithTheOffsetWrappingInTheSegme
   const Bytes program = {0xB8, 0xFF, 0xFF, 0x8E, 0xD8, 0xC6, 0x06, 0xFF, 0xFF, 0x41, 0xC6, 0x06, 0x00,
                          0x00, 0x42, 0xC6, 0x06, 0xFD, 0xFF, 0x5A, 0x89, 0xC2, 0x89, 0xC1, 0xBB, 0x01,
                          0x00, 0xB4, 0x40, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
-  std::string folder = MakeFolder();
-  WriteProgram(folder + "/P.COM", program);
+  std::string folder = scratch_files::MakeFolder("hostile");
+  scratch_files::WriteProgram(folder + "/P.COM", program);
   // FFFF:FFFF, then FFFF:0000 to FFFF:FFFD: the top of the first MiB and the
   // high memory area, where nothing else was written.
   const std::string expected = "AB" + std::string(65532, '\0') + "Z";

@@ -18,6 +18,7 @@
 #include "pictures/cp437_fonts.h"
 #include "tests/support/case_table.h"
 #include "tests/support/command_run.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -31,22 +32,8 @@ const char* const FontFiles[] = {"default8x16.psf.gz", "cp865-8x14.psf.gz", "cp8
 
 std::string ExecutablePath(const char* name) { return std::string(DOS_OUTPUT_DIR) + "/" + name; }
 
-// A new empty folder under the test's temporary folder.
-std::string MakeFolder() {
-  std::string pattern = ::testing::TempDir() + "fonts-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  EXPECT_NE(mkdtemp(buffer.data()), nullptr);
-  return buffer.data();
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 Bytes ReadBytes(const std::string& path) {
-  std::string bytes = Slurp(path);
+  std::string bytes = scratch_files::Slurp(path);
   return Bytes(bytes.begin(), bytes.end());
 }
 
@@ -101,7 +88,7 @@ Bytes Cut(Bytes bytes, size_t length) {
 
 // A copy of the installed fonts in a new folder; its path.
 std::string CopyOfTheFonts() {
-  std::string folder = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-");
   for (const char* name : FontFiles) WriteBytes(folder + "/" + name, InstalledFile(name));
   return folder;
 }
@@ -171,7 +158,7 @@ TEST(FontFolder, ACopyOfTheFontsGivesTheGlyphsOfTheInstalledOnes) {
 }
 
 TEST(FontFolder, TheVariablesFolderIsTheOneRead) {
-  std::string folder = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-");
   ScopedVariable set("TINCT_VESTRA_FONT_DIR", folder.c_str());
   base::Result<pictures::Cp437Fonts> fonts = pictures::Cp437Fonts::Read(pictures::FontFolder());
   ::rmdir(folder.c_str());
@@ -289,14 +276,14 @@ struct PictureCase {
 class CopiedFonts : public ::testing::TestWithParam<PictureCase> {};
 
 TEST_P(CopiedFonts, DrawThePictureByteForByteAsTheInstalledOnes) {
-  std::string folder = CopyOfTheFonts(), out = MakeFolder();
+  std::string folder = CopyOfTheFonts(), out = scratch_files::MakeFolder("fonts-");
   std::vector<std::string> pictures;
   for (const std::optional<std::string>& fonts : {std::optional<std::string>(), std::optional<std::string>(folder)}) {
     std::string path = out + "/vestra" + std::to_string(pictures.size()) + ".png";
     command_run::CommandRun run =
         RunDosrun(fonts, {"--machine", GetParam().machine, "--screenshot", path, ExecutablePath("VESTRA.EXE"), "/?"});
     EXPECT_EQ(run.exitCode, 105) << run.errors;
-    pictures.push_back(Slurp(path));
+    pictures.push_back(scratch_files::Slurp(path));
     std::remove(path.c_str());
   }
   RemoveFolder(folder);
@@ -313,14 +300,14 @@ INSTANTIATE_TEST_SUITE_P(Vestra, CopiedFonts,
 class BrokenFoldersForDosrun : public ::testing::TestWithParam<BrokenFolder> {};
 
 TEST_P(BrokenFoldersForDosrun, LeaveTheReportAndOneLineAndExit108) {
-  std::string folder = MakeBrokenFolder(GetParam()), out = MakeFolder();
+  std::string folder = MakeBrokenFolder(GetParam()), out = scratch_files::MakeFolder("fonts-");
   std::string report = out + "/end.json", picture = out + "/end.png";
   command_run::CommandRun run =
       RunDosrun(folder, {"--report", report, "--screenshot", picture, ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 108);
   EXPECT_EQ(run.errors, InFolder(std::string("dosrun: no screenshot: ") + GetParam().error + "\n", folder));
   EXPECT_EQ(run.output, "");
-  std::string written = Slurp(report);
+  std::string written = scratch_files::Slurp(report);
   EXPECT_NE(written.find("\"stop\": \"ended\""), std::string::npos) << written;
   EXPECT_NE(written.find("\"exitCode\": 0"), std::string::npos) << written;
   EXPECT_FALSE(Exists(picture));
@@ -343,14 +330,14 @@ INSTANTIATE_TEST_SUITE_P(Fonts, BrokenFoldersForDosrun, ::testing::ValuesIn(Some
                          CaseName<BrokenFolder>);
 
 TEST(DosrunFonts, AnEmptyFolderIsTheFirstFileMissing) {
-  std::string folder = MakeFolder(), out = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-"), out = scratch_files::MakeFolder("fonts-");
   std::string report = out + "/end.json";
   command_run::CommandRun run =
       RunDosrun(folder, {"--report", report, "--screenshot", out + "/end.png", ExecutablePath("TINCT.EXE"), "GREEN"});
   EXPECT_EQ(run.exitCode, 108);
   EXPECT_EQ(run.errors, "dosrun: no screenshot: cannot read the font " + folder +
                             "/default8x16.psf.gz: No such file or directory\n");
-  EXPECT_NE(Slurp(report).find("\"stop\": \"ended\""), std::string::npos);
+  EXPECT_NE(scratch_files::Slurp(report).find("\"stop\": \"ended\""), std::string::npos);
   EXPECT_FALSE(Exists(out + "/end.png"));
   std::remove(report.c_str());
   ::rmdir(out.c_str());
@@ -358,12 +345,12 @@ TEST(DosrunFonts, AnEmptyFolderIsTheFirstFileMissing) {
 }
 
 TEST(DosrunFonts, AScreenshotThatWasThereStaysAsItWas) {
-  std::string folder = MakeFolder(), out = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-"), out = scratch_files::MakeFolder("fonts-");
   std::string picture = out + "/end.png";
   WriteBytes(picture, {'o', 'l', 'd'});
   command_run::CommandRun run = RunDosrun(folder, {"--screenshot", picture, ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 108);
-  EXPECT_EQ(Slurp(picture), "old");
+  EXPECT_EQ(scratch_files::Slurp(picture), "old");
   std::remove(picture.c_str());
   ::rmdir(out.c_str());
   ::rmdir(folder.c_str());
@@ -371,7 +358,7 @@ TEST(DosrunFonts, AScreenshotThatWasThereStaysAsItWas) {
 
 TEST(DosrunFonts, ComeBeforeTheProgramsOwnEnd) {
   // VESTRA waits for a key at its help page (105); the missing fonts decide the status.
-  std::string folder = MakeFolder(), out = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-"), out = scratch_files::MakeFolder("fonts-");
   std::string report = out + "/end.json";
   command_run::CommandRun run =
       RunDosrun(folder, {"--screenshot", out + "/end.png", "--report", report, ExecutablePath("VESTRA.EXE"), "/?"});
@@ -379,14 +366,14 @@ TEST(DosrunFonts, ComeBeforeTheProgramsOwnEnd) {
   EXPECT_EQ(run.errors, "dosrun: no screenshot: cannot read the font " + folder +
                             "/default8x16.psf.gz: No such file or directory\n"
                             "dosrun: stopped without ending: the program waits for a key that nobody types\n");
-  EXPECT_NE(Slurp(report).find("\"stop\": \"stopped without ending\""), std::string::npos) << Slurp(report);
+  EXPECT_NE(scratch_files::Slurp(report).find("\"stop\": \"stopped without ending\""), std::string::npos) << scratch_files::Slurp(report);
   std::remove(report.c_str());
   ::rmdir(out.c_str());
   ::rmdir(folder.c_str());
 }
 
 TEST(DosrunFonts, AReportThatCannotBeWrittenIsStill100) {
-  std::string folder = MakeFolder(), out = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-"), out = scratch_files::MakeFolder("fonts-");
   command_run::CommandRun run =
       RunDosrun(folder, {"--report", "/dev/full", "--screenshot", out + "/end.png", ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 100);
@@ -398,12 +385,12 @@ TEST(DosrunFonts, AReportThatCannotBeWrittenIsStill100) {
 }
 
 TEST(DosrunFonts, AreNotReadWithoutAScreenshot) {
-  std::string folder = MakeFolder(), out = MakeFolder();
+  std::string folder = scratch_files::MakeFolder("fonts-"), out = scratch_files::MakeFolder("fonts-");
   std::string report = out + "/end.json";
   command_run::CommandRun run = RunDosrun(folder, {"--report", report, ExecutablePath("TINCT.EXE"), "RED"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.errors, "");
-  EXPECT_NE(Slurp(report).find("\"stop\": \"ended\""), std::string::npos);
+  EXPECT_NE(scratch_files::Slurp(report).find("\"stop\": \"ended\""), std::string::npos);
   std::remove(report.c_str());
   ::rmdir(out.c_str());
   ::rmdir(folder.c_str());

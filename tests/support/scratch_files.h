@@ -1,5 +1,5 @@
-// A scratch folder for a test of dosrun, and the files in it: a COM program,
-// what dosrun wrote, what is there.
+// A scratch folder for a test that runs a command, and the files in it: a COM
+// program, what the command wrote, what is there.
 #pragma once
 
 #include <dirent.h>
