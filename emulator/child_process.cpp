@@ -167,6 +167,7 @@ void collect(ChildEnd& end, int messageFd, int saidFd, std::chrono::milliseconds
       if (n <= 0) {
         fds[i].fd = -1;
         --open;
+        if (i == 0 && n == 0) end.messageClosed = true;
         continue;
       }
       size_t room = i == 1 ? SaidBytes - end.said.size() : static_cast<size_t>(n);

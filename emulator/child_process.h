@@ -29,6 +29,9 @@ struct ChildEnd {
   std::string message;       // what the work sent back, as far as it came
   int status = 0;            // as waitpid gives it
   bool pastDeadline = false; // ended by us, its time up
+  // The work's message came whole (the child closed it), even if the child
+  // was then ended on its way out, past its deadline.
+  bool messageClosed = false;
   int endSignal = 0;         // one of EndSignals that came to this process; the child was ended for it
   std::string said;          // what it wrote on its standard output and error, at most SaidBytes
 };

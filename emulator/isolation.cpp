@@ -27,10 +27,6 @@ struct Shared {
   Progress progress;
   FaultRecord fault;
   int outputError = 0;  // errno of the first write to standard output that failed
-  // The child made its message: past its deadline, it was ended only on its
-  // way out (a sanitizer's leak check takes a while), and what came is whole
-  // if it reads as a message.
-  bool messageMade = false;
 };
 
 // Ended from outside, as every command in the pipeline or the terminal's
@@ -130,9 +126,10 @@ std::chrono::milliseconds childDeadline(const Options& options, Clock::time_poin
   return std::max(left, std::chrono::milliseconds(1));
 }
 
-// A child ended past its deadline on its way out, its message made and come.
-std::optional<IsolatedRun> cameBeforeTheEnd(const base::Result<ChildEnd>& end, const Shared& shared) {
-  if (!end || !end->pastDeadline || end->endSignal != 0 || !shared.messageMade) return std::nullopt;
+// A child ended past its deadline on its way out (a sanitizer's leak check
+// takes a while), its message come whole.
+std::optional<IsolatedRun> cameBeforeTheEnd(const base::Result<ChildEnd>& end) {
+  if (!end || !end->pastDeadline || end->endSignal != 0 || !end->messageClosed) return std::nullopt;
   base::Result<IsolatedRun> run = FromRunMessage(end->message);
   if (!run) return std::nullopt;
   return *std::move(run);
@@ -262,7 +259,6 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
   auto* room = static_cast<MessageRoom*>(page);
   room->length = 0;
   shared.fault = FaultRecord{};
-  shared.messageMade = false;
   base::Result<ChildEnd> end = RunInChild(childDeadline(options, replayDeadline), [&](int) {
     WatchFaults(&shared.fault);
     machine.standardOutput().connect({});
@@ -277,12 +273,10 @@ IsolatedRun replay(sim::Machine& machine, const std::vector<uint8_t>& file, Opti
       shortOfTheFirstRun(o, first);
     }
     run.files = makeFiles(machine, o);
-    std::string message = RunMessage(run);
-    shared.messageMade = true;
-    return message;
+    return RunMessage(run);
   });
   IsolatedRun result;
-  std::optional<IsolatedRun> came = cameBeforeTheEnd(end, shared);
+  std::optional<IsolatedRun> came = cameBeforeTheEnd(end);
   if (came) {
     result = *std::move(came);
   } else if (!end || end->endSignal || endedFromOutside(*end) || EndedCleanly(*end)) {
@@ -319,13 +313,11 @@ IsolatedRun RunIsolated(sim::Machine& machine, const std::vector<uint8_t>& file,
     IsolatedRun run;
     run.outcome = Run(machine, file, watched);
     run.files = makeFiles(machine, run.outcome);
-    std::string message = RunMessage(run);
-    shared.messageMade = true;
-    return message;
+    return RunMessage(run);
   });
   bool libraryFailed = end && end->endSignal == 0 &&
                        (end->pastDeadline || (WIFSIGNALED(end->status) && shared.fault.inCpuLibrary));
-  std::optional<IsolatedRun> came = cameBeforeTheEnd(end, shared);
+  std::optional<IsolatedRun> came = cameBeforeTheEnd(end);
   IsolatedRun result = came            ? *std::move(came)
                        : libraryFailed ? replay(machine, file, timed, makeFiles, *end, shared, deadline)
                                        : judged(end);
